@@ -1,0 +1,90 @@
+#include "kestrel/logging.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "base/path.h"
+#include "platform/special_folder.h"
+
+namespace kes {
+
+namespace {
+
+const wchar_t kDataDirName[] = L"PQ";
+const wchar_t kToolDirName[] = L"QoraMigrationTool";
+const wchar_t kLogDirName[] = L"log";
+const wchar_t kLogFileName[] = L"db_upgrade.log";
+
+const char kLoggerName[] = "file_logger";
+const char kLogPattern[] = "[%Y-%m-%d %H:%M:%S.%e %z] [T:%-5t] [P:%-5P] [%-5l] [%=30@] %v";
+const char kLineEnd[] = "\r\n";
+constexpr size_t kMaxLogFileBytes = 5242880;
+constexpr size_t kMaxLogFiles = 300;
+
+// `parent` joined with `name`, created with any missing parent when it does
+// not exist; empty when `parent` is empty or the folder cannot be created.
+std::wstring CreatedSubfolder(const std::wstring& parent, const std::wstring& name) {
+  if (parent.empty()) return L"";
+  const std::wstring folder = base::JoinPath(parent, name);
+  if (base::PathExists(folder) || base::CreateDirectories(folder, nullptr)) return folder;
+  return L"";
+}
+
+}  // namespace
+
+std::wstring GetDataDir() {
+  std::wstring common;
+  if (!platform::GetSpecialFolderPath(platform::kCsidlCommonAppData, &common)) return L"";
+  return base::JoinPath(common, kDataDirName);
+}
+
+std::wstring GetToolDataDir() { return CreatedSubfolder(GetDataDir(), kToolDirName); }
+
+std::wstring GetLogDir() { return CreatedSubfolder(GetToolDataDir(), kLogDirName); }
+
+bool InitLogging() {
+  const std::wstring log_dir = GetLogDir();
+  if (log_dir.empty()) return false;
+  // The sink takes a narrow file name, which on this platform is UTF-8.
+  const std::string log_file = base::WideToUtf8(base::JoinPath(log_dir, kLogFileName));
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+    logger = spdlog::rotating_logger_mt(kLoggerName, log_file, kMaxLogFileBytes, kMaxLogFiles);
+  } catch (const spdlog::spdlog_ex&) {
+    // The file exists but cannot be opened (locked, no rights): without its
+    // log the tool must not run, as with no log folder at all.
+    return false;
+  }
+  logger->set_level(spdlog::level::debug);
+  logger->flush_on(spdlog::level::debug);
+  logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+      kLogPattern, spdlog::pattern_time_type::local, kLineEnd));
+  spdlog::set_default_logger(logger);
+  return true;
+}
+
+int LogLevelFromName(const std::string& name) {
+  static const struct {
+    const char* name;
+    int level;
+  } kLevels[] = {{"trace", 0}, {"debug", 1}, {"info", 2}, {"warn", 3}, {"error", 4}, {"fatal", 5}};
+  for (const auto& entry : kLevels) {
+    if (name == entry.name) return entry.level;
+  }
+  return 1;
+}
+
+void SetLogLevel(const std::string& name) {
+  const auto level = static_cast<spdlog::level::level_enum>(LogLevelFromName(name));
+  spdlog::set_level(level);
+  spdlog::flush_on(level);
+}
+
+}  // namespace kes

@@ -1,0 +1,193 @@
+#include "kestrel/logging.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+#include "base/track_method_log.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+const char kLogFile[] = "ProgramData/PQ/QoraMigrationTool/log/db_upgrade.log";
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_.path() / "ProgramData");
+    previous_logger_ = spdlog::default_logger();
+  }
+
+  // Leaves the library as the test found it, so tests share nothing.
+  void TearDown() override {
+    spdlog::drop("file_logger");
+    spdlog::set_default_logger(previous_logger_);
+    spdlog::set_level(spdlog::level::info);
+    spdlog::flush_on(spdlog::level::off);
+  }
+
+  std::string LogText() const { return testing_support::ReadFile(root_.path() / kLogFile); }
+
+  // The log's lines, each required to end in CR LF.
+  std::vector<std::string> LogLines() const {
+    const std::string text = LogText();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+      EXPECT_TRUE(end > start && text[end - 1] == '\r') << "bare line feed after: " << text.substr(start, end - start);
+      lines.push_back(text.substr(start, end - start - 1));
+      start = end + 1;
+    }
+    EXPECT_EQ(start, text.size()) << "unterminated last line";
+    return lines;
+  }
+
+  TempDir root_;
+  ScopedEnv env_{"WINHOST_ROOT", root_.Utf8()};
+  std::shared_ptr<spdlog::logger> previous_logger_;
+};
+
+// `text` centred in thirty columns, the odd blank on the right.
+std::string Centred(const std::string& text) {
+  const size_t pad = 30 - text.size();
+  return std::string(pad / 2, ' ') + text + std::string(pad - pad / 2, ' ');
+}
+
+void TracedMethod(bool fail) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::Upgrade");
+  if (fail) throw std::runtime_error("failed");
+}
+
+TEST_F(LoggingTest, FoldersLieUnderTheCommonApplicationData) {
+  EXPECT_EQ(kes::GetDataDir(), root_.Wide("ProgramData/PQ"));
+  EXPECT_FALSE(fs::exists(root_.path() / "ProgramData/PQ"));  // the data folder is not created
+  EXPECT_EQ(kes::GetToolDataDir(), root_.Wide("ProgramData/PQ/QoraMigrationTool"));
+  EXPECT_EQ(kes::GetLogDir(), root_.Wide("ProgramData/PQ/QoraMigrationTool/log"));
+  EXPECT_TRUE(fs::is_directory(root_.path() / "ProgramData/PQ/QoraMigrationTool/log"));
+}
+
+TEST_F(LoggingTest, LogFileLinesFollowThePattern) {
+  ASSERT_TRUE(kes::InitLogging());
+  ASSERT_TRUE(fs::is_regular_file(root_.path() / kLogFile));
+  EXPECT_EQ(spdlog::default_logger()->name(), "file_logger");
+
+  const int line = __LINE__ + 1;
+  LOG_INFO(std::string(79, '-'));
+  LOG_INFO("Init logging successfully.");
+  TracedMethod(false);
+  LOG_WARN("careful");
+  LOG_FATAL("broken {}", 7);
+
+  const std::string here = "logging_test.cpp:";
+  const std::string expected[] = {
+      "[INFO ] [" + Centred(here + std::to_string(line)) + "] " + std::string(79, '-'),
+      "[INFO ] [" + Centred(here + std::to_string(line + 1)) + "] Init logging successfully.",
+      "[DEBUG] [" + Centred("kestrel/logging.h:23") + "] Enter : kes::UpgradeManager::Upgrade()",
+      "[DEBUG] [" + Centred("kestrel/logging.h:27") + "] Leave : kes::UpgradeManager::Upgrade()",
+      "[WARN ] [" + Centred(here + std::to_string(line + 3)) + "] careful",
+      "[FATAL] [" + Centred(here + std::to_string(line + 4)) + "] broken 7",
+  };
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 6u) << LogText();
+  const std::regex prefix(
+      "\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} [+-]\\d{2}:\\d{2}\\] "
+      "\\[T:\\d+ *\\] \\[P:" + std::to_string(getpid()) + " *\\] (.*)");
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[k], match, prefix)) << lines[k];
+    EXPECT_EQ(match[1], expected[k]);
+  }
+}
+
+TEST_F(LoggingTest, ThrowingTracedMethodStillLeaves) {
+  ASSERT_TRUE(kes::InitLogging());
+  EXPECT_THROW(TracedMethod(true), std::runtime_error);
+  const std::string text = LogText();
+  EXPECT_NE(text.find("Enter : kes::UpgradeManager::Upgrade()\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Leave : kes::UpgradeManager::Upgrade()\r\n"), std::string::npos) << text;
+}
+
+TEST_F(LoggingTest, SetLogLevelSilencesTheTracesBelowIt) {
+  ASSERT_TRUE(kes::InitLogging());
+  kes::SetLogLevel("info");
+  EXPECT_EQ(spdlog::default_logger()->level(), spdlog::level::info);
+  EXPECT_EQ(spdlog::default_logger()->flush_level(), spdlog::level::info);
+  TracedMethod(false);                                        // debug: dropped
+  { base::TrackMethodLog trace("database::RepairHistoryDao::Insert"); }  // info: written
+  kes::SetLogLevel("warn");
+  { base::TrackMethodLog trace("database::ImageRepoDao::GetOrCreateImageRepo"); }
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u) << LogText();
+  EXPECT_NE(lines[0].find("[INFO ] [") , std::string::npos);
+  EXPECT_NE(lines[0].find("Enter : database::RepairHistoryDao::Insert()"), std::string::npos);
+  EXPECT_NE(lines[1].find("Leave : database::RepairHistoryDao::Insert()"), std::string::npos);
+}
+
+TEST_F(LoggingTest, LogLevelFromNameIsExactWithDebugAsFallback) {
+  struct Case {
+    const char* name;
+    int level;
+  } cases[] = {{"trace", 0}, {"debug", 1}, {"info", 2},   {"warn", 3},     {"error", 4},
+               {"fatal", 5}, {"Debug", 1}, {"critical", 1}, {"off", 1},    {"", 1},
+               {"INFO", 1},  {"info ", 1}};
+  for (const Case& c : cases) EXPECT_EQ(kes::LogLevelFromName(c.name), c.level) << '"' << c.name << '"';
+}
+
+TEST_F(LoggingTest, NoCommonFolderMeansNoLogAndNothingCreated) {
+  TempDir bare;
+  ScopedEnv env("WINHOST_ROOT", bare.Utf8());
+  const auto before = spdlog::default_logger();
+  EXPECT_TRUE(kes::GetDataDir().empty());
+  EXPECT_FALSE(kes::InitLogging());
+  EXPECT_EQ(spdlog::default_logger(), before);
+  EXPECT_TRUE(fs::is_empty(bare.path()));
+}
+
+TEST_F(LoggingTest, UnusableLogFolderOrFileFailsInitLogging) {
+  struct Case {
+    const char* what;
+    const char* in_the_way;  // a file where a folder belongs, or a folder where the file belongs
+    bool is_folder;
+  } cases[] = {{"data folder is a file", "ProgramData/PQ", false},
+               {"log folder is a file", "ProgramData/PQ/QoraMigrationTool/log", false},
+               {"log file cannot be opened", kLogFile, true}};
+  for (const Case& c : cases) {
+    TempDir root;
+    ScopedEnv env("WINHOST_ROOT", root.Utf8());
+    if (c.is_folder) {
+      fs::create_directories(root.path() / c.in_the_way);
+    } else {
+      testing_support::WriteFile(root.path() / c.in_the_way, "x");
+    }
+    const auto before = spdlog::default_logger();
+    EXPECT_FALSE(kes::InitLogging()) << c.what;
+    EXPECT_EQ(spdlog::default_logger(), before) << c.what;
+    EXPECT_EQ(spdlog::get("file_logger"), nullptr) << c.what;
+  }
+}
+
+TEST_F(LoggingTest, LogRotatesAtFiveMebibytes) {
+  ASSERT_TRUE(kes::InitLogging());
+  const std::string filler(1000, 'x');
+  for (int k = 0; k < 5300; ++k) LOG_DEBUG(filler);
+  const fs::path rotated = root_.path() / "ProgramData/PQ/QoraMigrationTool/log/db_upgrade.1.log";
+  ASSERT_TRUE(fs::exists(rotated));
+  EXPECT_LE(fs::file_size(rotated), 5242880u);
+  EXPECT_GT(fs::file_size(rotated), 5242880u - 1200);
+  EXPECT_LT(fs::file_size(root_.path() / kLogFile), 5242880u);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "support/temp_dir.h"
+
+namespace fs = boost::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const char kNotFound[] = "No such file or directory";
+
+void MakeTree(const fs::path& root) {
+  WriteFile(root / "a.txt", "a");
+  WriteFile(root / "sub/b.txt", "b");
+  WriteFile(root / "sub/deeper/c.txt", "c");
+  fs::create_directories(root / "empty");
+}
+
+void ExpectTree(const fs::path& root) {
+  EXPECT_EQ("a", ReadFile(root / "a.txt"));
+  EXPECT_EQ("b", ReadFile(root / "sub/b.txt"));
+  EXPECT_EQ("c", ReadFile(root / "sub/deeper/c.txt"));
+  EXPECT_TRUE(fs::is_directory(root / "empty"));
+}
+
+bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+TEST(FileMoveTest, RenamePath) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.txt", "a");
+  WriteFile(dir.path() / "old.txt", "old");
+  std::string error;
+
+  ASSERT_TRUE(base::RenamePath(dir.Wide("a.txt"), dir.Wide("b.txt"), &error)) << error;
+  EXPECT_EQ("a", ReadFile(dir.path() / "b.txt"));
+
+  // An existing file is replaced.
+  ASSERT_TRUE(base::RenamePath(dir.Wide("b.txt"), dir.Wide("old.txt"), &error)) << error;
+  EXPECT_EQ("a", ReadFile(dir.path() / "old.txt"));
+  EXPECT_FALSE(Exists(dir.path() / "b.txt"));
+
+  EXPECT_FALSE(base::RenamePath(dir.Wide("none"), dir.Wide("x"), &error));
+  EXPECT_EQ(kNotFound, error);
+}
+
+TEST(FileMoveTest, RenamePathNeverReplacesAFolder) {
+  TempDir dir;
+  WriteFile(dir.path() / "from/a.txt", "a");
+  fs::create_directory(dir.path() / "empty");
+  std::string error;
+  EXPECT_FALSE(base::RenamePath(dir.Wide("from"), dir.Wide("empty"), &error));
+  EXPECT_EQ("File exists", error);
+  EXPECT_EQ("a", ReadFile(dir.path() / "from/a.txt"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "empty"));
+}
+
+TEST(FileMoveTest, RenameWithRetryLogsEveryFailedTry) {
+  TempDir dir;
+  std::string errors = "untouched";
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(base::RenameWithRetry(dir.Wide("none"), dir.Wide("x"), 3, &errors));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ("0:No such file or directory,1:No such file or directory,2:No such file or directory,", errors);
+
+  errors = "untouched";
+  EXPECT_FALSE(base::RenameWithRetry(dir.Wide("none"), dir.Wide("x"), 0, &errors));
+  EXPECT_EQ("", errors);
+
+  WriteFile(dir.path() / "a.txt", "a");
+  EXPECT_TRUE(base::RenameWithRetry(dir.Wide("a.txt"), dir.Wide("b.txt"), 3, &errors));
+  EXPECT_EQ("", errors);
+  EXPECT_EQ("a", ReadFile(dir.path() / "b.txt"));
+}
+
+TEST(FileMoveTest, RenameWithRetryKeepsTheFailuresBeforeSuccess) {
+  TempDir dir;
+  // The source appears only after the first tries have failed.
+  std::thread late([&dir] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    WriteFile(dir.path() / "late.txt", "late");
+  });
+  std::string errors;
+  bool renamed = base::RenameWithRetry(dir.Wide("late.txt"), dir.Wide("moved.txt"), 50, &errors);
+  late.join();
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ("late", ReadFile(dir.path() / "moved.txt"));
+  ASSERT_EQ(0u, errors.find("0:No such file or directory,1:No such file or directory,")) << errors;
+  EXPECT_EQ(',', errors.back());
+}
+
+TEST(FileMoveTest, MovePathMovesATree) {
+  TempDir dir;
+  MakeTree(dir.path() / "src");
+  std::string error;
+  ASSERT_TRUE(base::MovePath(dir.Wide("src"), dir.Wide("backup/new/dst"), &error)) << error;
+  ExpectTree(dir.path() / "backup/new/dst");
+  EXPECT_FALSE(Exists(dir.path() / "src"));
+
+  ASSERT_TRUE(base::MovePath(dir.Utf8("backup/new/dst/a.txt"), dir.Utf8("a.txt"), &error)) << error;
+  EXPECT_EQ("a", ReadFile(dir.path() / "a.txt"));
+}
+
+TEST(FileMoveTest, MovePathRefusesAnExistingTarget) {
+  TempDir dir;
+  MakeTree(dir.path() / "src");
+  WriteFile(dir.path() / "file.txt", "keep");
+  fs::create_directory(dir.path() / "empty_target");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+  for (const char* target : {"file.txt", "empty_target", "dangling"}) {
+    std::string error = "untouched";
+    EXPECT_FALSE(base::MovePath(dir.Wide("src"), dir.Wide(target), &error)) << target;
+    EXPECT_EQ("untouched", error) << target;
+    ExpectTree(dir.path() / "src");
+  }
+  EXPECT_EQ("keep", ReadFile(dir.path() / "file.txt"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "empty_target"));
+  EXPECT_FALSE(base::MovePath(dir.Wide("src/a.txt"), dir.Wide("file.txt")));
+  EXPECT_EQ("keep", ReadFile(dir.path() / "file.txt"));
+}
+
+TEST(FileMoveTest, MovePathOfAMissingSource) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(base::MovePath(dir.Wide("none"), dir.Wide("x"), &error));
+  EXPECT_EQ(kNotFound, error);
+  EXPECT_FALSE(Exists(dir.path() / "x"));
+}
+
+TEST(FileMoveTest, MovePathMovesLinksAsLinks) {
+  TempDir dir;
+  MakeTree(dir.path() / "tree");
+  fs::create_symlink(dir.path() / "tree/a.txt", dir.path() / "file_link");
+  fs::create_directory_symlink(dir.path() / "tree", dir.path() / "folder_link");
+  std::string error;
+
+  ASSERT_TRUE(base::MovePath(dir.Wide("file_link"), dir.Wide("file_link2"), &error)) << error;
+  ASSERT_TRUE(base::MovePath(dir.Wide("folder_link"), dir.Wide("folder_link2"), &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "file_link2")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "folder_link2")));
+  EXPECT_EQ(dir.path() / "tree", fs::read_symlink(dir.path() / "folder_link2"));
+  ExpectTree(dir.path() / "tree");  // what the links point to stays where it is
+}
+
+TEST(FileMoveTest, MovePathRefusesOtherObjects) {
+  TempDir dir;
+  ASSERT_EQ(0, ::mkfifo(dir.Utf8("pipe").c_str(), 0644));
+  std::string error;
+  EXPECT_FALSE(base::MovePath(dir.Wide("pipe"), dir.Wide("pipe2"), &error));
+  EXPECT_EQ("Operation not supported", error);
+  EXPECT_TRUE(Exists(dir.path() / "pipe"));
+  EXPECT_FALSE(Exists(dir.path() / "pipe2"));
+}
+
+TEST(FileMoveTest, MovePathFailureLeavesTheTreeWhole) {
+  TempDir dir;
+  MakeTree(dir.path() / "src");
+  std::string error;
+  // A folder cannot move into itself: the one rename fails, nothing moves.
+  EXPECT_FALSE(base::MovePath(dir.Wide("src"), dir.Wide("src/sub/inside"), &error));
+  EXPECT_EQ("Invalid argument", error);
+  ExpectTree(dir.path() / "src");
+  EXPECT_FALSE(Exists(dir.path() / "src/sub/inside"));
+}
+
+TEST(FileMoveTest, MovePathAcrossFileSystems) {
+  TempDir dir;
+  struct stat here, there;
+  if (::stat(dir.Utf8().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no second writable file system at /dev/shm";
+  }
+  fs::path other = fs::path("/dev/shm") / fs::unique_path("kestrel-move-%%%%-%%%%");
+  struct RemoveAtEnd {
+    fs::path path;
+    ~RemoveAtEnd() {
+      boost::system::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } cleanup{other};
+  MakeTree(dir.path() / "src");
+  fs::create_symlink("a.txt", dir.path() / "src/link");
+  std::string error;
+
+  bool moved = base::MovePath(dir.Wide("src"), base::Utf8ToWide(other.string()), &error);
+  EXPECT_TRUE(moved) << error;
+  ExpectTree(other);
+  EXPECT_EQ("a.txt", fs::read_symlink(other / "link").string());
+  EXPECT_FALSE(Exists(dir.path() / "src"));
+
+  ASSERT_TRUE(base::MovePath(base::Utf8ToWide((other / "a.txt").string()), dir.Wide("back.txt"), &error))
+      << error;
+  EXPECT_EQ("a", ReadFile(dir.path() / "back.txt"));
+  EXPECT_FALSE(Exists(other / "a.txt"));
+}
+
+}  // namespace
