@@ -65,6 +65,8 @@ add_library(soci_core STATIC IMPORTED GLOBAL)
 set_target_properties(soci_core PROPERTIES
   IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_core.a"
   INTERFACE_INCLUDE_DIRECTORIES "${SOCI_INSTALL_DIR}/include"
+  # soci was built with Boost; its boost::optional support needs this too.
+  INTERFACE_COMPILE_DEFINITIONS SOCI_USE_BOOST
   INTERFACE_LINK_LIBRARIES "Boost::boost;Threads::Threads;${CMAKE_DL_LIBS}")
 add_dependencies(soci_core soci_external-install)
 

@@ -19,6 +19,8 @@ packages=(
   libjsoncpp-dev libspdlog-dev libfmt-dev
   libsqlite3-dev sqlite3 unixodbc unixodbc-dev
   libgtest-dev libgmock-dev
+  libbenchmark-dev python3-dbfread python3-dbf libdbd-xbase-perl
+  postgresql odbc-postgresql
 )
 
 as_root() {
