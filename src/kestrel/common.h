@@ -1,0 +1,83 @@
+#pragma once
+
+// What the upgrade tool's parts share: the fixed file and folder names of a
+// legacy archive, the name patterns, and the four handler interfaces through
+// which the migrator hands over each patient folder.
+//
+// The handlers' default bodies log at debug and report success, so that a
+// dry run can use them as they are. None of the interfaces declares a
+// virtual destructor: every handler is made as its concrete class and owned
+// through a std::shared_ptr made for that class.
+
+#include <regex>
+#include <string>
+
+#include "database/patient.h"
+#include "kestrel/vandle_patient.h"
+
+namespace kes {
+
+// The legacy generation of an archive.
+enum TrqVersion {
+  kUnknownVersion = 0,
+  kVrd = 1,
+  kTrq7InVrdFormat = 2,
+  kTrq7 = 3,
+  kTrq8 = 4,
+};
+
+extern const std::wstring kPatientsCdx;   // "PATIENTS.cdx"
+extern const std::wstring kPatientsDbf;   // "PATIENTS.DBF"
+extern const std::wstring kPatientsFpt;   // "PATIENTS.fpt"
+extern const std::wstring kTrqDataFolder; // ".trq_data"
+extern const std::wstring kFileDataName;  // "FILEDATA.TXT"
+extern const std::wstring kPhotoStem;     // "PQPAT"
+
+// Whole-name patterns (ECMAScript, case-sensitive), matched against a file
+// or folder name, never against a path.
+extern const std::wregex kQoraFolderNamePattern;  // server layout folder
+extern const std::wregex kBucketFolderPattern;    // "P.KXM" and the like
+extern const std::wregex kHiddenNamePattern;      // a leading dot
+
+// True when the whole name matches the pattern.
+bool MatchesName(const std::wregex& pattern, const std::wstring& name);
+
+class PatientValidator {
+ public:
+  // 0 or 6 when the folder's legacy patient is acceptable, else the status
+  // to quarantine the folder with.
+  virtual int Validate(const std::wstring& patient_dir);
+  // 0 or 6 when `patient` now holds the folder's patient, 5 when the legacy
+  // store has none, else the status to quarantine the folder with.
+  virtual int GetPatient(const std::wstring& patient_dir, VandlePatient& patient);
+};
+
+class PatientCreator {
+ public:
+  // 0 when the patient and its folder are registered, else the failure's
+  // status. May change the record (its patient id is made unique).
+  virtual int Create(database::Patient& patient, const std::wstring& patient_dir);
+  virtual bool IsPatientDirExisted(const std::wstring& patient_dir);
+};
+
+class QuarantineHandler {
+ public:
+  // Records a folder's outcome; `patient` is null when none could be read.
+  virtual void Handle(const std::wstring& patient_dir, const database::Patient* patient,
+                      int code);
+};
+
+class Reporter {
+ public:
+  virtual void Report(const std::wstring& patient_dir, const database::Patient* patient,
+                      int code);
+};
+
+// "{ id=..., dicom_patient_id=..., ssn=..., last_name=..., first_name=...}",
+// or "NULL" for a null pointer.
+std::string PatientToText(const database::Patient* patient);
+
+// The legacy row as a JSON object, one member per field.
+std::string VandlePatientToJson(const VandlePatient& patient);
+
+}  // namespace kes

@@ -1,0 +1,74 @@
+#include "kestrel/dir_entries.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include "base/code_page.h"
+#include "base/path.h"
+#include "platform/file_name_case.h"
+
+namespace fs = boost::filesystem;
+
+namespace kes {
+
+namespace {
+
+// Wide paths reach the file system as UTF-8 bytes, whatever the locale.
+fs::path ToFsPath(const std::wstring& path) { return fs::path(base::WideToUtf8(path)); }
+
+EntryType TypeOf(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::regular_file:
+      return EntryType::kFile;
+    case fs::directory_file:
+      return EntryType::kFolder;
+    case fs::status_error:
+    case fs::file_not_found:
+      return EntryType::kUnknown;
+    default:
+      return EntryType::kOther;
+  }
+}
+
+}  // namespace
+
+bool ListDirEntries(const std::wstring& dir, std::vector<DirEntry>& entries,
+                    std::string* error) {
+  boost::system::error_code ec;
+  fs::directory_iterator it(ToFsPath(dir), ec);
+  const fs::directory_iterator end;
+  for (; !ec && it != end; it.increment(ec)) {
+    DirEntry entry;
+    entry.name = base::Utf8ToWide(it->path().filename().string());
+    entry.path = base::JoinPath(dir, entry.name);
+    boost::system::error_code status_ec;
+    const fs::file_status status = it->status(status_ec);
+    entry.type = status_ec ? EntryType::kUnknown : TypeOf(status);
+    entries.push_back(std::move(entry));
+  }
+  if (ec) {
+    if (error != nullptr) *error = ec.message();
+    return false;
+  }
+  return true;
+}
+
+EntryType GetEntryType(const std::wstring& path) {
+  boost::system::error_code ec;
+  const fs::file_status status = fs::status(ToFsPath(path), ec);
+  return ec ? EntryType::kUnknown : TypeOf(status);
+}
+
+std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name) {
+  const std::string found = platform::FindEntryIgnoringCase(base::WideToUtf8(dir), base::WideToUtf8(name));
+  return base::JoinPath(dir, base::Utf8ToWide(found));
+}
+
+std::wstring LastPathElement(const std::wstring& path) {
+  const size_t end = path.find_last_not_of(L"/\\");
+  if (end == std::wstring::npos) return L"";
+  const size_t slash = path.find_last_of(L"/\\", end);
+  const size_t begin = slash == std::wstring::npos ? 0 : slash + 1;
+  return path.substr(begin, end + 1 - begin);
+}
+
+}  // namespace kes

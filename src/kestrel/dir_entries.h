@@ -1,0 +1,43 @@
+#pragma once
+
+// The direct entries of a folder, in the order the file system lists them,
+// each with its type read once. Errors come back as results, never thrown.
+
+#include <string>
+#include <vector>
+
+namespace kes {
+
+enum class EntryType {
+  kUnknown,  // the type could not be read
+  kFile,
+  kFolder,
+  kOther,
+};
+
+struct DirEntry {
+  std::wstring name;
+  std::wstring path;  // the folder joined with the name
+  EntryType type = EntryType::kUnknown;
+};
+
+// False when the folder cannot be opened or walked through to its end;
+// `entries` then holds what was read before the failure and `error` (when
+// given) the system's message.
+bool ListDirEntries(const std::wstring& dir, std::vector<DirEntry>& entries,
+                    std::string* error);
+
+// The type of one path, following links; kUnknown when it cannot be read
+// or the path does not exist.
+EntryType GetEntryType(const std::wstring& path);
+
+// `dir` joined with `name` as it is stored there, whatever its ASCII letter
+// case (see platform/file_name_case.h). Used for the fixed names of a
+// legacy archive.
+std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name);
+
+// The last element of a path (either separator), trailing separators
+// ignored: the name a folder has in its parent's listing.
+std::wstring LastPathElement(const std::wstring& path);
+
+}  // namespace kes

@@ -1,0 +1,305 @@
+#include "kestrel/migrator.h"
+
+#include <exception>
+#include <iostream>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "database/repair_status.h"
+#include "kestrel/archive_rules.h"
+#include "kestrel/dir_entries.h"
+#include "kestrel/logging.h"
+#include "kestrel/patient_convert.h"
+#include "kestrel/patient_file.h"
+
+namespace kes {
+
+namespace {
+
+const wchar_t kDbBackupFolder[] = L"DBBackup";
+const wchar_t kQuarantineFolder[] = L"Quarantine";
+constexpr int kQuarantineRenameTries = 10;
+
+std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
+
+}  // namespace
+
+Migrator::Migrator(const std::wstring& archive_root, const std::wstring& quarantine_dir,
+                   int data_type)
+    : archive_root_(archive_root), quarantine_dir_(quarantine_dir), data_type_(data_type) {}
+
+Migrator::~Migrator() = default;
+
+void Migrator::SetCreator(std::shared_ptr<PatientCreator> creator) {
+  creator_ = std::move(creator);
+}
+
+void Migrator::SetValidator(std::shared_ptr<PatientValidator> validator) {
+  validator_ = std::move(validator);
+}
+
+void Migrator::SetQuarantineHandler(std::shared_ptr<QuarantineHandler> quarantine_handler) {
+  quarantine_handler_ = std::move(quarantine_handler);
+}
+
+void Migrator::SetReporter(std::shared_ptr<Reporter> reporter) {
+  reporter_ = std::move(reporter);
+}
+
+bool Migrator::IsReady() {
+  kes::TrackMethodLog trace("kes::Migrator::IsReady");
+  if (!creator_ || !validator_ || !quarantine_handler_ || !reporter_ || data_type_ == 0) {
+    return false;
+  }
+  if (GetEntryType(archive_root_) == EntryType::kFolder) return true;
+  LOG_ERROR("Archive root not existed, path:{}", U8(archive_root_));
+  return false;
+}
+
+bool Migrator::Run() {
+  kes::TrackMethodLog trace("kes::Migrator::Run");
+  if (!IsReady()) return false;
+  const std::vector<std::wstring> dirs = GetPatientDirs();
+  const size_t total = dirs.size();
+  size_t n = 0;
+  for (const std::wstring& dir : dirs) {
+    // One folder's failure, whatever it is, never stops the walk.
+    try {
+      HandlePatientDir(dir);
+    } catch (const std::exception& e) {
+      LOG_ERROR("Handle patient DIR failed. path:{}. Error: {}.", U8(dir), e.what());
+    }
+    std::cout << "\r" << ++n << "/" << total << " folder(s) processed" << std::flush;
+  }
+  return true;
+}
+
+std::vector<std::wstring> Migrator::GetPatientDirs() {
+  std::vector<std::wstring> dirs;
+  std::vector<DirEntry> entries;
+  std::string error;
+  if (!ListDirEntries(archive_root_, entries, &error)) {
+    LOG_ERROR("List archive root failed. path:{}. Error: {}.", U8(archive_root_), error);
+  }
+  for (const DirEntry& entry : entries) {
+    const std::string path = U8(entry.path);
+    LOG_DEBUG("Handle L1 start. path:{}.", path);
+    if (entry.type != EntryType::kFolder) {
+      LOG_DEBUG("Handle L1 end. path:{}. Not DIR.", path);
+    } else if (MatchesName(kHiddenNamePattern, entry.name)) {
+      LOG_DEBUG("Handle L1 end. path:{}, ignore folder(.*).", path);
+    } else if (entry.name == kDbBackupFolder || entry.name == kQuarantineFolder) {
+      LOG_DEBUG("Handle L1 end. Ignore folder: {}.", path);
+    } else if (MatchesName(kBucketFolderPattern, entry.name)) {
+      CollectBucket(entry.path, dirs);
+      LOG_DEBUG("Handle L1 end. path:{}.", path);
+    } else if (IsQoraPatientFolder(entry.path)) {
+      dirs.push_back(entry.path);
+      LOG_DEBUG("Handle L1 end. path:{}.", path);
+    } else {
+      reporter_->Report(entry.path, nullptr, database::InvalidDirectory);
+      LOG_DEBUG("Handle L1 end. path:{}. Incompatible patient dir", path);
+    }
+  }
+  return dirs;
+}
+
+void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs) {
+  std::vector<DirEntry> entries;
+  std::string error;
+  if (!ListDirEntries(bucket, entries, &error)) {
+    LOG_ERROR("List bucket folder failed. path:{}. Error: {}.", U8(bucket), error);
+  }
+  for (const DirEntry& entry : entries) {
+    const std::string path = U8(entry.path);
+    LOG_DEBUG("Handle L2 start. path:{}.", path);
+    if (entry.type == EntryType::kFolder) {
+      dirs.push_back(entry.path);
+      LOG_DEBUG("Handle L2 end. path:{}.", path);
+    } else {
+      LOG_DEBUG("Not DIR. path:{}.", path);
+    }
+  }
+}
+
+void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
+  kes::TrackMethodLog trace("kes::Migrator::HandlePatientDir");
+  const std::string path = U8(patient_dir);
+  if (creator_->IsPatientDirExisted(patient_dir)) {
+    LOG_WARN("No need migrate lumaro patient. path:{}.", path);
+    reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
+    return;
+  }
+
+  // Nothing is known about a folder that cannot be listed: it is neither
+  // empty nor broken, so it is reported and left where it is.
+  std::vector<DirEntry> entries;
+  std::string error;
+  if (!ListDirEntries(patient_dir, entries, &error)) {
+    LOG_ERROR("Handle patient DIR end. path:{}. Cannot list the folder. Error: {}.", path, error);
+    reporter_->Report(patient_dir, nullptr, database::InvalidDirectory);
+    return;
+  }
+
+  database::Patient patient;
+  bool have_patient = false;
+  if (data_type_ == Journal) {
+    have_patient = ReadJournalPatient(patient_dir, patient);
+  } else if (data_type_ == FileData) {
+    have_patient = ReadFileDataPatient(patient_dir, patient);
+  } else {
+    LOG_ERROR("Handle patient DIR end. path:{}. Unknown data type.", path);
+  }
+  if (!have_patient) return;
+
+  const std::wstring original_photo = patient.photo;
+  patient.photo = MigratePatientPhoto(patient_dir, original_photo);
+  const std::wstring moved_photo = patient.photo;
+
+  const int code = creator_->Create(patient, patient_dir);
+  if (code != database::Ok) RestorePatientPhoto(moved_photo, original_photo, patient);
+
+  quarantine_handler_->Handle(patient_dir, &patient, code);
+  reporter_->Report(patient_dir, &patient, code);
+  if (code == database::Ok) {
+    LOG_INFO("Handle patient DIR end. path:{}, code:{}. Create patient succeed.", path, code);
+  } else {
+    LOG_WARN("Handle patient DIR end. path:{}, code:{}. Create patient failed.", path, code);
+  }
+}
+
+bool Migrator::ReadJournalPatient(const std::wstring& patient_dir, database::Patient& patient) {
+  const std::string path = U8(patient_dir);
+  VandlePatient row;
+  const int code = validator_->GetPatient(patient_dir, row);
+  if (code == database::Ok || code == database::Duplicated) {
+    ConvertPatient(row, patient);
+    return true;
+  }
+  if (code == database::NotInJournal) {
+    LOG_INFO("Can't find patient from VANDLE. path:{}.", path);
+    if (IsEmptyPatientDir(patient_dir, false)) {
+      ReportEmpty(patient_dir);
+      return false;
+    }
+    if (GetPatientFromFile(patient_dir, patient)) return true;
+    LOG_WARN("Handle patient DIR end. path:{}. Get patient from FILEDATA.TXT failed.", path);
+    return false;
+  }
+  ConvertPatientForReport(row, patient);
+  const std::wstring moved = MoveToQuarantineFolder(patient_dir);
+  quarantine_handler_->Handle(moved, &patient, code);
+  reporter_->Report(moved, &patient, code);
+  LOG_WARN("Handle patient DIR end. path:{}, code:{}. Get patient failed.", U8(moved), code);
+  return false;
+}
+
+bool Migrator::ReadFileDataPatient(const std::wstring& patient_dir,
+                                   database::Patient& patient) {
+  const std::string path = U8(patient_dir);
+  if (IsEmptyPatientDir(patient_dir, false)) {
+    ReportEmpty(patient_dir);
+    return false;
+  }
+  if (!GetPatientFromFile(patient_dir, patient)) {
+    LOG_WARN("Handle patient DIR end. path:{}. Get patient from FILEDATA.TXT failed.", path);
+    return false;
+  }
+  const int code = validator_->Validate(patient_dir);
+  if (code == database::Ok || code == database::Duplicated) return true;
+  QuarantineFolder(patient_dir, &patient, code);
+  LOG_WARN("Handle patient DIR end. path:{}, code:{}. Patient validation failed.", path, code);
+  return false;
+}
+
+bool Migrator::GetPatientFromFile(const std::wstring& patient_dir, database::Patient& patient) {
+  kes::TrackMethodLog trace("kes::Migrator::GetPatientFromFile");
+  const std::wstring file = ResolveFixedName(patient_dir, kFileDataName);
+  if (!base::PathExists(file)) {
+    QuarantineFolder(patient_dir, nullptr, database::MissingFileData);
+    LOG_WARN("No FILEDATA.TXT.");
+    return false;
+  }
+  if (!ParsePatientFile(file, patient)) {
+    LOG_WARN("Invalid FILEDATA.TXT.");
+    if (IsEmptyPatientDir(patient_dir, true)) {
+      ReportEmpty(patient_dir);
+    } else {
+      QuarantineFolder(patient_dir, nullptr, database::CorruptedFileData);
+    }
+    return false;
+  }
+  if (patient.dicom_patient_id != LastPathElement(patient_dir)) {
+    LOG_WARN("Patient id is different with the dir name.");
+    if (IsEmptyPatientDir(patient_dir, true)) {
+      ReportEmpty(patient_dir);
+    } else {
+      QuarantineFolder(patient_dir, &patient, database::CorruptedFileData);
+    }
+    return false;
+  }
+  SetPatientPhotoPath(patient_dir, patient.photo);
+  return true;
+}
+
+void Migrator::QuarantineFolder(const std::wstring& patient_dir,
+                                const database::Patient* patient, int code) {
+  const std::wstring moved = MoveToQuarantineFolder(patient_dir);
+  quarantine_handler_->Handle(moved, patient, code);
+  reporter_->Report(moved, patient, code);
+}
+
+void Migrator::ReportEmpty(const std::wstring& patient_dir) {
+  reporter_->Report(patient_dir, nullptr, database::EmptyDirectory);
+  LOG_INFO("Empty patient DIR. path:{}.", U8(patient_dir));
+}
+
+std::wstring Migrator::MoveToQuarantineFolder(const std::wstring& patient_dir) {
+  const std::wstring name = LastPathElement(patient_dir);
+  std::wstring target = base::JoinPath(quarantine_dir_, name);
+  for (int i = 1; base::PathExists(target); ++i) {
+    target = base::JoinPath(quarantine_dir_, name + L"_" + std::to_wstring(i));
+  }
+  std::string errors;
+  if (base::RenameWithRetry(patient_dir, target, kQuarantineRenameTries, &errors)) {
+    LOG_INFO("Rename patient folder from [{}] to [{}].", U8(patient_dir), U8(target));
+    return target;
+  }
+  LOG_ERROR("Failed to rename patient dir from [{}] to [{}]. Error: {}.", U8(patient_dir),
+            U8(target), errors);
+  return patient_dir;
+}
+
+std::wstring Migrator::MigratePatientPhoto(const std::wstring& patient_dir,
+                                           const std::wstring& photo) {
+  if (photo.empty() || !base::PathExists(photo)) {
+    LOG_DEBUG("Photo not existed:{}", U8(photo));
+    return L"";
+  }
+  const std::wstring data_dir = GetPatientDataDir(patient_dir);
+  if (data_dir.empty()) return photo;
+  const std::wstring target = base::JoinPath(data_dir, LastPathElement(photo));
+  LOG_INFO("Rename photo from {} to {}", U8(photo), U8(target));
+  std::string error;
+  if (base::MovePath(photo, target, &error)) return target;
+  LOG_ERROR("Rename photo failed, keep original photo, Error: {}", error);
+  return photo;
+}
+
+void Migrator::RestorePatientPhoto(const std::wstring& moved, const std::wstring& original,
+                                   database::Patient& patient) {
+  // A patient that was not created will be looked for again by a later run,
+  // which finds the photo only where the legacy program keeps it.
+  if (moved.empty() || original.empty() || moved == original) return;
+  std::string error;
+  if (base::MovePath(moved, original, &error)) {
+    LOG_INFO("Move photo back from {} to {}", U8(moved), U8(original));
+    patient.photo = original;
+    return;
+  }
+  LOG_ERROR("Move photo back from {} to {} failed. Error: {}", U8(moved), U8(original), error);
+}
+
+}  // namespace kes

@@ -1,0 +1,75 @@
+#pragma once
+
+// The tool's main loop: collects the patient folders of an archive and takes
+// each one, to completion, through the four handlers: registration test,
+// patient from the legacy database or "FILEDATA.TXT", quarantine of the
+// folders that cannot be migrated, photo move, registration, history and
+// report.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/patient.h"
+#include "kestrel/common.h"
+
+namespace kes {
+
+// Where a folder's patient comes from.
+enum DataType {
+  FileData = 1,  // generations 1 and 2: "FILEDATA.TXT", checked against the database
+  Journal = 2,   // generations 3 and 4: the database, "FILEDATA.TXT" as fallback
+};
+
+class Migrator {
+ public:
+  Migrator(const std::wstring& archive_root, const std::wstring& quarantine_dir, int data_type);
+  virtual ~Migrator();
+  Migrator(const Migrator&) = delete;
+  Migrator& operator=(const Migrator&) = delete;
+
+  void SetCreator(std::shared_ptr<PatientCreator> creator);
+  void SetValidator(std::shared_ptr<PatientValidator> validator);
+  void SetQuarantineHandler(std::shared_ptr<QuarantineHandler> quarantine_handler);
+  void SetReporter(std::shared_ptr<Reporter> reporter);
+
+  // Every handler set, a known data type and an existing archive root.
+  bool IsReady();
+  // False when not ready; true once every folder has been handled.
+  bool Run();
+
+ protected:
+  std::vector<std::wstring> GetPatientDirs();
+  void HandlePatientDir(const std::wstring& patient_dir);
+  bool GetPatientFromFile(const std::wstring& patient_dir, database::Patient& patient);
+
+  // The folder's path after its move into the quarantine folder, or its
+  // unchanged path when it could not be moved.
+  virtual std::wstring MoveToQuarantineFolder(const std::wstring& patient_dir);
+  // The photo's path after its move into the folder's ".data", the
+  // unchanged path when it stays, or empty when there is no photo.
+  virtual std::wstring MigratePatientPhoto(const std::wstring& patient_dir,
+                                           const std::wstring& photo);
+
+ private:
+  void CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs);
+  bool ReadJournalPatient(const std::wstring& patient_dir, database::Patient& patient);
+  bool ReadFileDataPatient(const std::wstring& patient_dir, database::Patient& patient);
+  // Moves the folder into quarantine and hands its new path to the
+  // quarantine handler and the reporter.
+  void QuarantineFolder(const std::wstring& patient_dir, const database::Patient* patient,
+                        int code);
+  void ReportEmpty(const std::wstring& patient_dir);
+  void RestorePatientPhoto(const std::wstring& moved, const std::wstring& original,
+                           database::Patient& patient);
+
+  std::wstring archive_root_;
+  std::wstring quarantine_dir_;
+  int data_type_;
+  std::shared_ptr<QuarantineHandler> quarantine_handler_;
+  std::shared_ptr<Reporter> reporter_;
+  std::shared_ptr<PatientValidator> validator_;
+  std::shared_ptr<PatientCreator> creator_;
+};
+
+}  // namespace kes

@@ -1,0 +1,114 @@
+#include "kestrel/patient_file.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include "base/code_page.h"
+#include "base/log.h"
+#include "base/string_util.h"
+#include "base/time_util.h"
+#include "kestrel/common.h"
+#include "kestrel/dir_entries.h"
+
+namespace kes {
+
+namespace {
+
+namespace pt = boost::property_tree;
+
+const char kSectionName[] = "Patient file";
+
+std::wstring ReadAnsi(const pt::ptree& section, const char* key) {
+  return base::AnsiToWide(section.get<std::string>(pt::ptree::path_type(key, '\0'), ""));
+}
+
+std::string ReadRaw(const pt::ptree& section, const char* key) {
+  return section.get<std::string>(pt::ptree::path_type(key, '\0'), "");
+}
+
+void FillPatient(const pt::ptree& section, database::Patient& patient) {
+  patient.dicom_patient_id = ReadAnsi(section, "NUMERO");
+  patient.last_name = ReadAnsi(section, "NOM");
+  patient.first_name = ReadAnsi(section, "PRENOM");
+  patient.last_name_ideogram = ReadAnsi(section, "NOMKJ");
+  patient.first_name_ideogram = ReadAnsi(section, "PRENOMKJ");
+
+  const std::string date = ReadRaw(section, "DATE");
+  std::tm birth_date{};
+  if (!date.empty() && base::ParseUndelimitedDate(date, birth_date)) {
+    patient.birth_date = birth_date;
+  }
+
+  patient.ssn = ReadAnsi(section, "SECU");
+  patient.address = ReadAnsi(section, "RUE");
+  patient.postal_code = ReadAnsi(section, "CODE");
+  patient.town = ReadAnsi(section, "VILLE");
+  patient.home_phone = ReadAnsi(section, "TEL1");
+  patient.cell_phone = ReadAnsi(section, "TEL2");
+
+  std::string info = ReadRaw(section, "INFO");
+  ConvertInfoLineBreaks(info);
+  patient.comments = base::AnsiToWide(info);
+
+  std::string photo = ReadRaw(section, "PHOTO");
+  photo.erase(std::remove(photo.begin(), photo.end(), ' '), photo.end());
+  patient.photo = base::AnsiToWide(photo);
+}
+
+}  // namespace
+
+bool ParsePatientFile(const std::wstring& path, database::Patient& patient) {
+  std::ifstream stream(base::WideToUtf8(path));
+  if (!stream.is_open()) return false;
+
+  pt::ptree tree;
+  try {
+    pt::read_ini(stream, tree);
+  } catch (const pt::ini_parser_error& e) {
+    LOG_DEBUG("ParsePatientFile() - read_ini error:{}.", e.what());
+    return false;
+  }
+
+  const auto section = tree.find(kSectionName);
+  if (section == tree.not_found()) return false;
+  FillPatient(section->second, patient);
+
+  patient.create_time = base::NowLocalTm();
+  patient.update_time = base::NowLocalTm();
+  patient.rivo = L"TRQ";
+  return true;
+}
+
+void ConvertInfoLineBreaks(std::string& text) {
+  // The writer turned every LF into 0x10 and every CR into 0x11, one byte
+  // for one byte; mapping each back restores the comment exactly.
+  for (char& c : text) {
+    if (c == '\x10') {
+      c = '\n';
+    } else if (c == '\x11') {
+      c = '\r';
+    }
+  }
+}
+
+void SetPatientPhotoPath(const std::wstring& patient_dir, std::wstring& photo) {
+  if (photo.empty()) return;
+  photo.clear();
+  std::vector<DirEntry> entries;
+  ListDirEntries(patient_dir, entries, nullptr);  // an unreadable folder has no photo
+  for (const DirEntry& entry : entries) {
+    if (entry.type != EntryType::kFile) continue;
+    const size_t dot = entry.name.rfind(L'.');
+    const std::wstring stem = dot == std::wstring::npos ? entry.name : entry.name.substr(0, dot);
+    if (base::AsciiIEquals(stem, kPhotoStem)) {
+      photo = entry.path;
+      LOG_DEBUG("Found patient photo :{}.", base::WideToUtf8(photo));
+      return;
+    }
+  }
+}
+
+}  // namespace kes

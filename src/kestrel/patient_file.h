@@ -1,0 +1,23 @@
+#pragma once
+
+// Reading a legacy patient folder's "FILEDATA.TXT" and finding its photo.
+
+#include <string>
+
+#include "database/patient.h"
+
+namespace kes {
+
+// Fills `patient` from the file's "[Patient file]" section. False when the
+// file cannot be opened or parsed, or lacks the section.
+bool ParsePatientFile(const std::wstring& path, database::Patient& patient);
+
+// Undoes the writer's line-break bytes in an INFO value: 0x10 was a line
+// feed and 0x11 a carriage return, so the pair 0x11 0x10 is CR LF again.
+void ConvertInfoLineBreaks(std::string& text);
+
+// When `photo` (the file's has-photo flag) is set, replaces it by the path
+// of the folder's "PQPAT.*" file, or clears it when there is none.
+void SetPatientPhotoPath(const std::wstring& patient_dir, std::wstring& photo);
+
+}  // namespace kes

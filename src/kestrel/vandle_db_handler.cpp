@@ -1,0 +1,274 @@
+#include "kestrel/vandle_db_handler.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "kestrel/archive_rules.h"
+#include "kestrel/dir_entries.h"
+#include "kestrel/logging.h"
+#include "kestrel/vandle_patient_row.h"
+
+namespace kes {
+
+namespace {
+
+const char kPatientView[] = "v$internal_patient";
+const char kDirView[] = "v$internal_ptdir";
+const char kArchiveRootToken[] = "%AR%";
+
+// The record's columns in record order, all but photo and active_path.
+const char* const kPatientColumns[] = {
+    "pt_key",         "ctime",     "guid",         "vnum",
+    "patient_id",     "rivo_patient_id", "rivo_id", "insurance_number",
+    "last_name",      "first_name", "middle_name", "prefix",
+    "suffix",         "birth_date", "sex",         "pregnancy",
+    "address",        "town",      "postal_code",  "cellular_phone",
+    "home_phone",     "work_phone", "comments",    "email",
+    "first_name_ideograms", "last_name_ideograms",
+};
+
+std::string BuildFindByDirSql() {
+  const std::string view = kPatientView;
+  const std::string dir_view = kDirView;
+  std::string sql = "SELECT ";
+  bool first = true;
+  for (const char* column : kPatientColumns) {
+    if (!first) sql += ", ";
+    first = false;
+    sql += view + "." + column;
+  }
+  sql += " FROM " + view + " LEFT JOIN " + dir_view + " ON " + view + ".pt_key=" + dir_view +
+         ".pt_key WHERE vnum!=-1 AND " + dir_view + ".path=:path";
+  return sql;
+}
+
+const std::string& FindByDirSql() {
+  static const std::string sql = BuildFindByDirSql();
+  return sql;
+}
+
+// Each live patient once: a patient with two active folder rows is still
+// one patient, and rows with vnum -1 are no patients at all.
+const char kCountSql[] =
+    "SELECT COUNT(DISTINCT v$internal_patient.pt_key) FROM v$internal_patient"
+    " LEFT JOIN v$internal_ptdir ON v$internal_patient.pt_key=v$internal_ptdir.pt_key"
+    " WHERE v$internal_ptdir.active=1 AND v$internal_patient.vnum!=-1";
+
+const char kPhotoSql[] = "SELECT photo FROM v$internal_patient WHERE pt_key=:pt_key";
+
+}  // namespace
+
+// The prepared statements and the variables bound to them. They live at
+// fixed addresses for as long as the statements do.
+struct VandlePatientDbHandler::Queries {
+  explicit Queries(soci::session& session) : session(session) {}
+
+  soci::session& session;
+
+  std::string lookup_path;
+  VandlePatient row;
+  std::unique_ptr<soci::statement> find_by_dir;
+
+  int count = 0;
+  std::unique_ptr<soci::statement> count_patients;
+
+  int photo_key = 0;
+  std::unique_ptr<soci::blob> photo;
+  soci::indicator photo_indicator = soci::i_null;
+  std::unique_ptr<soci::statement> find_photo;
+};
+
+VandlePatientDbHandler::VandlePatientDbHandler(const std::string& db_path,
+                                               const std::string& archive_root)
+    : DataBaseHandler(db_path), archive_root_(archive_root) {
+  LOG_INFO("VandlePatientDbHandler constructor, db_path_utf8:{}", db_path);
+}
+
+VandlePatientDbHandler::~VandlePatientDbHandler() { queries_.reset(); }
+
+void VandlePatientDbHandler::BeforeClose() { queries_.reset(); }
+
+bool VandlePatientDbHandler::Open() {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::Open");
+  queries_.reset();
+  connection_ = std::make_shared<soci::session>();
+  try {
+    connection_->open(soci::sqlite3, "db=\"" + db_path_ + "\" timeout=2");
+    *connection_ << "PRAGMA journal_mode=WAL";
+    *connection_ << "PRAGMA foreign_keys=ON";
+
+    auto queries = std::make_unique<Queries>(*connection_);
+    queries->find_by_dir = std::make_unique<soci::statement>(
+        (connection_->prepare << FindByDirSql(), soci::into(queries->row),
+         soci::use(queries->lookup_path, "path")));
+    queries->count_patients = std::make_unique<soci::statement>(
+        (connection_->prepare << kCountSql, soci::into(queries->count)));
+    // Run both once, so that a file without the views fails to open.
+    queries->find_by_dir->execute(false);
+    while (queries->find_by_dir->fetch()) {
+    }
+    queries->count_patients->execute(true);
+    queries_ = std::move(queries);
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Open database failed! db_path:{}, error_msg:{}", db_path_, e.what());
+    return false;
+  }
+}
+
+std::string VandlePatientDbHandler::ToLookupPath(const std::wstring& patient_dir) const {
+  const std::string path = base::WideToUtf8(patient_dir);
+  if (archive_root_.empty() || path.compare(0, archive_root_.size(), archive_root_) != 0) {
+    return path;
+  }
+  std::string lookup = kArchiveRootToken;
+  for (size_t i = archive_root_.size(); i < path.size(); ++i) {
+    lookup += path[i] == '/' ? '\\' : path[i];
+  }
+  return lookup;
+}
+
+bool VandlePatientDbHandler::GetPatientsByDir(const std::wstring& patient_dir,
+                                              std::vector<VandlePatient>& rows) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientsByDir");
+  try {
+    if (!queries_) throw std::runtime_error("the database is not open");
+    LOG_DEBUG("Find patient by dir SQL: {}.", FindByDirSql());
+    queries_->lookup_path = ToLookupPath(patient_dir);
+    queries_->find_by_dir->execute(false);
+    while (queries_->find_by_dir->fetch()) rows.push_back(queries_->row);
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Operate database failed. Error: {}.", e.what());
+    return false;
+  }
+}
+
+bool VandlePatientDbHandler::ArePatientsSame(const std::vector<VandlePatient>& rows) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::ArePatientsSame");
+  if (rows.size() < 2) return false;
+  const VandlePatient& first = rows.front();
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].last_name != first.last_name || rows[i].first_name != first.first_name ||
+        rows[i].birth_date != first.birth_date) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int VandlePatientDbHandler::Validate(const std::wstring& patient_dir) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::Validate");
+  std::vector<VandlePatient> rows;
+  if (!GetPatientsByDir(patient_dir, rows)) {
+    LOG_ERROR("Get patients by dir failed.");
+    return 9;
+  }
+  if (rows.size() < 2) return 0;
+  return ArePatientsSame(rows) ? 6 : 7;
+}
+
+int VandlePatientDbHandler::GetPatient(const std::wstring& patient_dir,
+                                       VandlePatient& patient) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatient");
+  std::vector<VandlePatient> rows;
+  if (!GetPatientsByDir(patient_dir, rows)) {
+    LOG_ERROR("Get patients by dir failed.");
+    return 9;
+  }
+  if (rows.empty()) return 5;
+  patient = rows.front();
+  patient.active_path = base::WideToUtf8(patient_dir);
+  patient.photo = GetPatientPhoto(patient.pt_key, patient_dir);
+  if (rows.size() == 1) return 0;
+  return ArePatientsSame(rows) ? 6 : 7;
+}
+
+int VandlePatientDbHandler::TrqVersion() {
+  if (trq_version_ < 0) trq_version_ = GetTrqVersion(base::Utf8ToWide(archive_root_));
+  return trq_version_;
+}
+
+std::string VandlePatientDbHandler::GetPatientPhoto(int pt_key,
+                                                    const std::wstring& patient_dir) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientPhoto");
+  switch (TrqVersion()) {
+    case kTrq7: {
+      const std::wstring photo = ResolveFixedName(patient_dir, L"PQPAT.JPG");
+      return base::PathExists(photo) ? base::WideToUtf8(photo) : std::string();
+    }
+    case kTrq8: {
+      std::string name;
+      if (!FindPatientPhotoName(pt_key, name)) {
+        LOG_ERROR("Get the photo of patient({}) from db failed!", pt_key);
+        return "";
+      }
+      if (name.empty()) return "";
+      if (!IsBareFileName(name)) {
+        // A name that leaves the photo folder would make the migrator move
+        // some other file into the patient's data folder.
+        LOG_WARN("Invalid photo name of patient({}), no photo taken. Name: {}.", pt_key, name);
+        return "";
+      }
+      std::wstring photo_dir = ResolveFixedName(patient_dir, kTrqDataFolder);
+      photo_dir = ResolveFixedName(ResolveFixedName(photo_dir, L".version_4.4"), L".pt");
+      return base::JoinPath(base::WideToUtf8(photo_dir), name);
+    }
+    default:
+      return "";
+  }
+}
+
+bool VandlePatientDbHandler::FindPatientPhotoName(int pt_key, std::string& name) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::FindPatientPhotoName");
+  try {
+    if (!queries_) throw std::runtime_error("the database is not open");
+    Queries& q = *queries_;
+    if (!q.find_photo) {
+      q.photo = std::make_unique<soci::blob>(q.session);
+      q.find_photo = std::make_unique<soci::statement>(
+          (q.session.prepare << kPhotoSql, soci::into(*q.photo, q.photo_indicator),
+           soci::use(q.photo_key, "pt_key")));
+    }
+    q.photo_key = pt_key;
+    q.photo_indicator = soci::i_null;
+    const bool found = q.find_photo->execute(true);
+    if (found && q.photo_indicator != soci::i_null) {
+      // The whole value, whatever its length.
+      std::string value(q.photo->get_len(), '\0');
+      if (!value.empty()) q.photo->read(0, &value[0], value.size());
+      name = value;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Operator database failed. Error: {}.", e.what());
+    return false;
+  }
+}
+
+int VandlePatientDbHandler::GetPatientTotalNumber() {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientTotalNumber");
+  try {
+    if (!queries_) throw std::runtime_error("the database is not open");
+    queries_->count = 0;
+    queries_->count_patients->execute(true);
+    return queries_->count;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Operate database failed. Error: {}.", e.what());
+    return 0;
+  }
+}
+
+bool IsBareFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+}  // namespace kes

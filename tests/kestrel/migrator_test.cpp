@@ -1,0 +1,474 @@
+#include "kestrel/migrator.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "base/code_page.h"
+#include "kestrel/sanity_check.h"
+#include "kestrel/support/log_capture.h"
+#include "kestrel/support/recording_handlers.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testing_support::HandlerCall;
+using testing_support::RecordingCreator;
+using testing_support::RecordingQuarantineHandler;
+using testing_support::RecordingReporter;
+using testing_support::RecordingValidator;
+using testing_support::ScopedLogCapture;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+std::string FileData(const std::string& numero) {
+  return "[Patient file]\r\nNUMERO=" + numero + "\r\nNOM=Doe\r\nPRENOM=Jane\r\nDATE=19800102\r\n";
+}
+
+kes::VandlePatient Row(const std::string& patient_id) {
+  kes::VandlePatient row;
+  row.pt_key = 1;
+  row.guid = "g1";
+  row.patient_id = patient_id;
+  row.last_name = "Row";
+  row.first_name = "Ann";
+  row.birth_date = "1970-05-06";
+  return row;
+}
+
+class MigratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(temp_.path() / "Archive/Quarantine"); }
+
+  std::wstring Root() const { return temp_.Wide("Archive"); }
+  std::wstring Path(const std::string& relative) const {
+    return temp_.Wide("Archive/" + relative);
+  }
+  fs::path FsPath(const std::string& relative) const {
+    return temp_.path() / "Archive" / relative;
+  }
+
+  template <typename Kind = kes::Migrator>
+  std::unique_ptr<kes::Migrator> Make(int data_type) {
+    auto migrator = std::make_unique<Kind>(Root(), Path("Quarantine"), data_type);
+    migrator->SetCreator(creator_);
+    migrator->SetValidator(validator_);
+    migrator->SetQuarantineHandler(quarantine_);
+    migrator->SetReporter(reporter_);
+    return migrator;
+  }
+
+  // Runs with the console captured into output_.
+  bool Run(kes::Migrator& migrator) {
+    testing::internal::CaptureStdout();
+    const bool ok = migrator.Run();
+    output_ = testing::internal::GetCapturedStdout();
+    return ok;
+  }
+
+  TempDir temp_;
+  std::shared_ptr<RecordingValidator> validator_ = std::make_shared<RecordingValidator>();
+  std::shared_ptr<RecordingCreator> creator_ = std::make_shared<RecordingCreator>();
+  std::shared_ptr<RecordingQuarantineHandler> quarantine_ =
+      std::make_shared<RecordingQuarantineHandler>();
+  std::shared_ptr<RecordingReporter> reporter_ = std::make_shared<RecordingReporter>();
+  std::string output_;
+};
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> paths) {
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
+  const std::string qora = "abcdefghij0123456789";
+  for (const char* dir : {"P.KXM/P0000001", "P.KXM/P0000002", "P.KXM/.hidden", "Quarantine",
+                          "DBBackup", ".trq_data", "Misc", "quarantine", "DBbackup",
+                          "abcdefghij012345678X/sub"}) {
+    fs::create_directories(FsPath(dir));
+  }
+  fs::create_directories(FsPath(qora + "/.trq_data"));
+  WriteFile(FsPath("P.KXM/notes.txt"), "x");
+  WriteFile(FsPath("PATIENTS.DBF"), "dbf");
+  WriteFile(FsPath("Q.KXM"), "a file named like a bucket");
+
+  ScopedLogCapture log;
+  auto migrator = Make(kes::Journal);
+  ASSERT_TRUE(Run(*migrator));
+
+  // Every patient folder is empty, so each is reported with 2 in place.
+  EXPECT_EQ(Sorted(validator_->asked),
+            Sorted({Path("P.KXM/P0000001"), Path("P.KXM/P0000002"), Path("P.KXM/.hidden"),
+                    Path(qora)}));
+  std::vector<std::wstring> invalid;
+  for (const HandlerCall& call : reporter_->calls) {
+    if (call.code == 1) invalid.push_back(call.path);
+    EXPECT_FALSE(call.patient);
+  }
+  EXPECT_EQ(Sorted(invalid), Sorted({Path("Misc"), Path("quarantine"), Path("DBbackup"),
+                                     Path("abcdefghij012345678X")}));
+  EXPECT_EQ(reporter_->calls.size(), 8u);
+  EXPECT_TRUE(quarantine_->calls.empty());
+  EXPECT_EQ(output_.back(), 'd');  // no line end
+  EXPECT_NE(output_.find("\r4/4 folder(s) processed"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("\r1/4 folder(s) processed\r2/4"), std::string::npos) << output_;
+}
+
+TEST_F(MigratorTest, EmptyRootPrintsNothing) {
+  fs::remove_all(FsPath("Quarantine"));
+  auto migrator = Make(kes::Journal);
+  ScopedLogCapture log;
+  EXPECT_TRUE(Run(*migrator));
+  EXPECT_EQ(output_, "");
+  EXPECT_TRUE(reporter_->calls.empty());
+}
+
+TEST_F(MigratorTest, NotReady) {
+  ScopedLogCapture log(spdlog::level::info);
+  auto no_reporter = std::make_unique<kes::Migrator>(Root(), Path("Quarantine"), kes::Journal);
+  no_reporter->SetCreator(creator_);
+  no_reporter->SetValidator(validator_);
+  no_reporter->SetQuarantineHandler(quarantine_);
+  EXPECT_FALSE(no_reporter->Run());
+  EXPECT_FALSE(Make(0)->Run());
+  EXPECT_EQ(log.Text(), "") << "only a bad root is logged";
+
+  auto missing = std::make_unique<kes::Migrator>(temp_.Wide("Missing"), L"", kes::Journal);
+  missing->SetCreator(creator_);
+  missing->SetValidator(validator_);
+  missing->SetQuarantineHandler(quarantine_);
+  missing->SetReporter(reporter_);
+  EXPECT_FALSE(missing->IsReady());
+  EXPECT_TRUE(log.HasLine("ERROR", "Archive root not existed, path:" + temp_.Utf8("Missing")));
+  WriteFile(temp_.path() / "File", "x");
+  auto file_root = std::make_unique<kes::Migrator>(temp_.Wide("File"), L"", kes::Journal);
+  file_root->SetCreator(creator_);
+  file_root->SetValidator(validator_);
+  file_root->SetQuarantineHandler(quarantine_);
+  file_root->SetReporter(reporter_);
+  EXPECT_FALSE(file_root->Run());
+}
+
+// One patient folder P.KXM/P0000001, the handlers' answers, and what the
+// migrator must make of them.
+struct OutcomeCase {
+  const char* label;
+  int data_type;
+  std::vector<std::pair<std::string, std::string>> files;
+  int get_patient;  // -1: the validator has no row (5)
+  int validate;
+  int create;
+  bool registered;
+  int code;  // -1: nothing reported
+  bool moved;
+  bool handled;
+  const char* patient_id;  // nullptr: no patient passed
+};
+
+TEST_F(MigratorTest, OutcomesOfOnePatientFolder) {
+  const std::string good = FileData("P0000001");
+  const std::string broken = "[Patient file\r\n";
+  const std::string foreign = FileData("p0000001");
+  const std::pair<std::string, std::string> image = {"img001.dcm", "dicom"};
+  const std::pair<std::string, std::string> thumbs = {"Thumbs.db", "t"};
+  const OutcomeCase cases[] = {
+      {"registered", kes::Journal, {image}, 0, 0, 0, true, 10, false, false, nullptr},
+      {"row", kes::Journal, {image}, 0, 0, 0, false, 0, false, true, "ROW1"},
+      {"duplicated rows", kes::Journal, {image}, 6, 0, 0, false, 0, false, true, "ROW1"},
+      {"create fails", kes::Journal, {image}, 0, 0, 8, false, 8, false, true, "ROW1"},
+      {"collision", kes::Journal, {image}, 7, 0, 0, false, 7, true, true, "ROW1"},
+      {"database error", kes::Journal, {image}, 9, 0, 0, false, 9, true, true, "ROW1"},
+      {"no row, empty", kes::Journal, {thumbs}, -1, 0, 0, false, 2, false, false, nullptr},
+      {"no row, file", kes::Journal, {image, {"FILEDATA.TXT", good}}, -1, 7, 0, false, 0, false,
+       true, "P0000001"},
+      {"no row, no file", kes::Journal, {image}, -1, 0, 0, false, 3, true, true, nullptr},
+      {"no row, broken file", kes::Journal, {image, {"FILEDATA.TXT", broken}}, -1, 0, 0, false,
+       4, true, true, nullptr},
+      {"no row, broken file only", kes::Journal, {thumbs, {"FILEDATA.TXT", broken}}, -1, 0, 0,
+       false, 2, false, false, nullptr},
+      {"no row, foreign file", kes::Journal, {image, {"FILEDATA.TXT", foreign}}, -1, 0, 0, false,
+       4, true, true, "p0000001"},
+      {"no row, foreign file only", kes::Journal, {{"FILEDATA.TXT", foreign}}, -1, 0, 0, false,
+       2, false, false, nullptr},
+      {"file, empty", kes::FileData, {thumbs}, 0, 0, 0, false, 2, false, false, nullptr},
+      {"file only", kes::FileData, {{"FILEDATA.TXT", good}}, 0, 0, 0, false, 0, false, true,
+       "P0000001"},
+      {"broken file only", kes::FileData, {{"FILEDATA.TXT", broken}}, 0, 0, 0, false, 2, false,
+       false, nullptr},
+      {"file, collision", kes::FileData, {image, {"FILEDATA.TXT", good}}, 0, 7, 0, false, 7, true,
+       true, "P0000001"},
+      {"file, duplicated", kes::FileData, {image, {"FILEDATA.TXT", good}}, 0, 6, 0, false, 0,
+       false, true, "P0000001"},
+      {"file, create fails", kes::FileData, {image, {"FILEDATA.TXT", good}}, 0, 0, 9, false, 9,
+       false, true, "P0000001"},
+      {"file missing", kes::FileData, {image}, 0, 0, 0, false, 3, true, true, nullptr},
+      {"unknown data type", 3, {image}, 0, 0, 0, false, -1, false, false, nullptr},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir temp;
+    const fs::path root = temp.path() / "Archive";
+    fs::create_directories(root / "Quarantine");
+    fs::create_directories(root / "P.KXM/P0000001");
+    for (const auto& file : c.files) WriteFile(root / "P.KXM/P0000001" / file.first, file.second);
+
+    auto validator = std::make_shared<RecordingValidator>();
+    auto creator = std::make_shared<RecordingCreator>();
+    auto quarantine = std::make_shared<RecordingQuarantineHandler>();
+    auto reporter = std::make_shared<RecordingReporter>();
+    if (c.get_patient >= 0) {
+      validator->rows[L"P0000001"] = Row("ROW1");
+      validator->get_patient_codes[L"P0000001"] = c.get_patient;
+    }
+    validator->validate_codes[L"P0000001"] = c.validate;
+    creator->create_codes[L"P0000001"] = c.create;
+    if (c.registered) creator->registered.push_back(L"P0000001");
+    kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), c.data_type);
+    migrator.SetCreator(creator);
+    migrator.SetValidator(validator);
+    migrator.SetQuarantineHandler(quarantine);
+    migrator.SetReporter(reporter);
+
+    ScopedLogCapture log;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(migrator.Run());
+    testing::internal::GetCapturedStdout();
+
+    const std::wstring in_place = temp.Wide("Archive/P.KXM/P0000001");
+    const std::wstring quarantined = temp.Wide("Archive/Quarantine/P0000001");
+    const std::wstring expected_path = c.moved ? quarantined : in_place;
+    EXPECT_EQ(fs::exists(root / "Quarantine/P0000001"), c.moved);
+    EXPECT_EQ(fs::exists(root / "P.KXM/P0000001"), !c.moved);
+    if (c.code < 0) {
+      EXPECT_TRUE(reporter->calls.empty());
+      EXPECT_TRUE(log.HasLine("ERROR", "Unknown data type."));
+      continue;
+    }
+    ASSERT_EQ(reporter->calls.size(), 1u);
+    const HandlerCall& report = reporter->calls[0];
+    EXPECT_EQ(report.code, c.code);
+    EXPECT_EQ(report.path, expected_path);
+    EXPECT_EQ(quarantine->calls.size(), c.handled ? 1u : 0u);
+    if (c.handled && !quarantine->calls.empty()) {
+      EXPECT_EQ(quarantine->calls[0].path, expected_path);
+      EXPECT_EQ(quarantine->calls[0].code, c.code);
+      EXPECT_EQ(bool(quarantine->calls[0].patient), c.patient_id != nullptr);
+    }
+    EXPECT_EQ(bool(report.patient), c.patient_id != nullptr);
+    if (c.patient_id != nullptr && report.patient) {
+      EXPECT_EQ(base::WideToUtf8(report.patient->dicom_patient_id), c.patient_id);
+    }
+    // A code-6 folder is created, never recorded with 6.
+    EXPECT_NE(report.code, 6);
+  }
+}
+
+TEST_F(MigratorTest, ReducedRecordNamesAQuarantinedPatient) {
+  fs::create_directories(FsPath("P.KXM/P7"));
+  WriteFile(FsPath("P.KXM/P7/img.dcm"), "d");
+  validator_->rows[L"P7"] = Row("ROW7");
+  validator_->get_patient_codes[L"P7"] = 7;
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+  ASSERT_EQ(reporter_->calls.size(), 1u);
+  const database::Patient& patient = *reporter_->calls[0].patient;
+  EXPECT_EQ(patient.last_name, L"Row");
+  EXPECT_EQ(patient.first_name, L"Ann");
+  EXPECT_TRUE(patient.birth_date);
+  EXPECT_EQ(patient.rivo, L"");
+  EXPECT_TRUE(log.HasLine("WARN", "Handle patient DIR end. path:" + temp_.Utf8("Archive/Quarantine/P7"),
+                          "code:7. Get patient failed."));
+}
+
+TEST_F(MigratorTest, QuarantineNameCollisions) {
+  for (const char* bucket : {"A.KXM", "B.KXM", "C.KXM"}) {
+    fs::create_directories(FsPath(std::string(bucket) + "/P1"));
+    WriteFile(FsPath(std::string(bucket) + "/P1/img.dcm"), bucket);
+  }
+  validator_->get_patient_codes[L"P1"] = 7;
+  validator_->rows[L"P1"] = Row("P1");
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+  std::vector<std::string> contents;
+  for (const char* name : {"P1", "P1_1", "P1_2"}) {
+    contents.push_back(testing_support::ReadFile(FsPath(std::string("Quarantine/") + name + "/img.dcm")));
+  }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"A.KXM", "B.KXM", "C.KXM"}));
+  for (const HandlerCall& call : quarantine_->calls) {
+    EXPECT_TRUE(log.HasLine("INFO", "Rename patient folder from [",
+                            "to [" + base::WideToUtf8(call.path) + "]."));
+  }
+}
+
+TEST_F(MigratorTest, FailedQuarantineMoveKeepsThePath) {
+  fs::remove_all(FsPath("Quarantine"));  // nowhere to move to
+  fs::create_directories(FsPath("P.KXM/P1"));
+  WriteFile(FsPath("P.KXM/P1/img.dcm"), "d");
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::FileData)));
+  ASSERT_EQ(reporter_->calls.size(), 1u);
+  EXPECT_EQ(reporter_->calls[0].code, 3);
+  EXPECT_EQ(reporter_->calls[0].path, Path("P.KXM/P1"));
+  ASSERT_EQ(quarantine_->calls.size(), 1u);
+  EXPECT_EQ(quarantine_->calls[0].path, Path("P.KXM/P1"));
+  EXPECT_TRUE(fs::exists(FsPath("P.KXM/P1/img.dcm")));
+  EXPECT_TRUE(log.HasLine("ERROR", "Failed to rename patient dir from [" + temp_.Utf8("Archive/P.KXM/P1"),
+                          "Error: 0:"));
+}
+
+TEST_F(MigratorTest, PhotoMovesBeforeCreateAndBackWhenCreateFails) {
+  for (const char* name : {"P1", "P2"}) {
+    const std::string dir = std::string("P.KXM/") + name;
+    WriteFile(FsPath(dir + "/PQPAT.JPG"), name);
+    kes::VandlePatient row = Row(name);
+    row.photo = base::WideToUtf8(Path(dir + "/PQPAT.JPG"));
+    validator_->rows[base::Utf8ToWide(name)] = row;
+  }
+  creator_->create_codes[L"P2"] = 8;
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+
+  ASSERT_EQ(creator_->photo_existed.size(), 2u);
+  EXPECT_EQ(creator_->photo_existed, (std::vector<bool>{true, true}));
+  for (const HandlerCall& call : creator_->created) {
+    EXPECT_EQ(call.patient->photo, call.path + L"/.data/PQPAT.JPG");
+  }
+  // Created: the photo stays in ".data".
+  EXPECT_TRUE(fs::exists(FsPath("P.KXM/P1/.data/PQPAT.JPG")));
+  EXPECT_FALSE(fs::exists(FsPath("P.KXM/P1/PQPAT.JPG")));
+  // Not created: the photo is back where a later run looks for it.
+  EXPECT_TRUE(fs::exists(FsPath("P.KXM/P2/PQPAT.JPG")));
+  EXPECT_FALSE(fs::exists(FsPath("P.KXM/P2/.data/PQPAT.JPG")));
+  for (const HandlerCall& call : reporter_->calls) {
+    const std::wstring expected =
+        call.code == 8 ? Path("P.KXM/P2/PQPAT.JPG") : Path("P.KXM/P1/.data/PQPAT.JPG");
+    EXPECT_EQ(call.patient->photo, expected);
+  }
+}
+
+TEST_F(MigratorTest, MissingPhotoGivesAnEmptyPhoto) {
+  kes::VandlePatient row = Row("P1");
+  row.photo = base::WideToUtf8(Path("P.KXM/P1/PQPAT.JPG"));
+  validator_->rows[L"P1"] = row;
+  fs::create_directories(FsPath("P.KXM/P1"));
+  WriteFile(FsPath("P.KXM/P1/img.dcm"), "d");
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+  ASSERT_EQ(creator_->created.size(), 1u);
+  EXPECT_EQ(creator_->created[0].patient->photo, L"");
+  EXPECT_FALSE(fs::exists(FsPath("P.KXM/P1/.data")));
+}
+
+TEST_F(MigratorTest, FolderThatCannotBeListedIsNeitherEmptyNorMoved) {
+  fs::create_directories(FsPath("P.KXM/P1"));
+  WriteFile(FsPath("P.KXM/P1/img.dcm"), "d");
+  const bool can_lock = geteuid() != 0;
+  // Between the walk and the folder's turn the folder becomes unreadable.
+  creator_->on_existence_test = [this, can_lock](const std::wstring&) {
+    if (can_lock) {
+      fs::permissions(FsPath("P.KXM/P1"), fs::no_perms);
+    } else {
+      fs::remove_all(FsPath("P.KXM/P1"));
+    }
+  };
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::FileData)));
+  if (can_lock) fs::permissions(FsPath("P.KXM/P1"), fs::owner_all);
+  ASSERT_EQ(reporter_->calls.size(), 1u);
+  EXPECT_EQ(reporter_->calls[0].code, 1);
+  EXPECT_EQ(reporter_->calls[0].path, Path("P.KXM/P1"));
+  EXPECT_TRUE(quarantine_->calls.empty());
+  EXPECT_TRUE(fs::is_empty(FsPath("Quarantine")));
+  EXPECT_TRUE(log.HasLine("ERROR", "Cannot list the folder", temp_.Utf8("Archive/P.KXM/P1")));
+}
+
+TEST_F(MigratorTest, AHandlerFailureDoesNotStopTheWalk) {
+  struct ThrowingCreator : kes::PatientCreator {
+    int Create(database::Patient&, const std::wstring&) override {
+      throw std::runtime_error("server gone");
+    }
+  };
+  for (const char* dir : {"P.KXM/P1", "P.KXM/P2"}) {
+    fs::create_directories(FsPath(dir));
+    WriteFile(FsPath(std::string(dir) + "/img.dcm"), "d");
+  }
+  validator_->rows[L"P1"] = Row("P1");
+  validator_->rows[L"P2"] = Row("P2");
+  auto migrator = Make(kes::Journal);
+  migrator->SetCreator(std::make_shared<ThrowingCreator>());
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*migrator));
+  EXPECT_EQ(validator_->asked.size(), 2u);
+  EXPECT_TRUE(log.HasLine("ERROR", "Handle patient DIR failed.", "server gone"));
+  EXPECT_NE(output_.find("2/2 folder(s) processed"), std::string::npos);
+}
+
+// Every path below the folder with its content ("<dir>" for folders).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+    const std::string relative = it->path().string().substr(root.string().size());
+    tree[relative] = fs::is_directory(it->path()) ? "<dir>"
+                                                  : testing_support::ReadFile(it->path());
+  }
+  return tree;
+}
+
+TEST_F(MigratorTest, SanityCheckMovesNothing) {
+  // A folder for every kind of outcome.
+  WriteFile(FsPath("P.KXM/P1/PQPAT.JPG"), "photo1");
+  WriteFile(FsPath("P.KXM/P1/img.dcm"), "d1");
+  WriteFile(FsPath("P.KXM/P2/img.dcm"), "d2");                 // collision
+  WriteFile(FsPath("P.KXM/P3/img.dcm"), "d3");                 // no file
+  WriteFile(FsPath("P.KXM/P4/FILEDATA.TXT"), FileData("p4"));  // foreign
+  WriteFile(FsPath("P.KXM/P4/img.dcm"), "d4");
+  WriteFile(FsPath("P.KXM/P5/FILEDATA.TXT"), FileData("P5") + "PHOTO=1\r\n");
+  WriteFile(FsPath("P.KXM/P5/pqpat.bmp"), "photo5");
+  WriteFile(FsPath("P.KXM/P6/Thumbs.db"), "t");
+  fs::create_directories(FsPath("Misc"));
+  kes::VandlePatient row = Row("P1");
+  row.photo = base::WideToUtf8(Path("P.KXM/P1/PQPAT.JPG"));
+  validator_->rows[L"P1"] = row;
+  validator_->rows[L"P2"] = Row("P2");
+  validator_->get_patient_codes[L"P2"] = 7;
+  creator_->registered.push_back(L"P1");  // not asked in check mode
+
+  const auto before = Snapshot(temp_.path());
+  auto migrator = std::make_unique<kes::SanityCheck>(Root(), L"", kes::Journal);
+  migrator->SetCreator(std::make_shared<kes::PatientCreator>());
+  migrator->SetValidator(validator_);
+  migrator->SetQuarantineHandler(std::make_shared<kes::QuarantineHandler>());
+  migrator->SetReporter(reporter_);
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*migrator));
+  EXPECT_EQ(Snapshot(temp_.path()), before);
+
+  std::map<std::wstring, int> codes;
+  for (const HandlerCall& call : reporter_->calls) codes[call.path] = call.code;
+  EXPECT_EQ(codes, (std::map<std::wstring, int>{{Path("P.KXM/P1"), 0},
+                                                 {Path("P.KXM/P2"), 7},
+                                                 {Path("P.KXM/P3"), 3},
+                                                 {Path("P.KXM/P4"), 4},
+                                                 {Path("P.KXM/P5"), 0},
+                                                 {Path("P.KXM/P6"), 2},
+                                                 {Path("Misc"), 1}}));
+  // The photos are named where they lie.
+  std::map<std::wstring, std::wstring> photos;
+  for (const HandlerCall& call : reporter_->calls) {
+    if (call.patient) photos[call.path] = call.patient->photo;
+  }
+  EXPECT_EQ(photos[Path("P.KXM/P1")], Path("P.KXM/P1/PQPAT.JPG"));
+  EXPECT_EQ(photos[Path("P.KXM/P5")], Path("P.KXM/P5/pqpat.bmp"));
+}
+
+}  // namespace

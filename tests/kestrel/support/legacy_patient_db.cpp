@@ -1,0 +1,175 @@
+#include "kestrel/support/legacy_patient_db.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <sqlite3.h>
+
+namespace testing_support {
+
+namespace {
+
+const char kSchema[] =
+    "CREATE TABLE patient ("
+    " pt_key INTEGER PRIMARY KEY, ctime TEXT, guid TEXT, vnum INTEGER,"
+    " patient_id TEXT, rivo_patient_id TEXT, rivo_id TEXT, insurance_number TEXT,"
+    " last_name TEXT, first_name TEXT, middle_name TEXT, prefix TEXT, suffix TEXT,"
+    " birth_date TEXT, sex TEXT, pregnancy TEXT, address TEXT, town TEXT,"
+    " postal_code TEXT, cellular_phone TEXT, home_phone TEXT, work_phone TEXT,"
+    " comments TEXT, email TEXT, first_name_ideograms TEXT, last_name_ideograms TEXT,"
+    " photo TEXT);"
+    "CREATE TABLE ptdir ("
+    " dir_key INTEGER PRIMARY KEY, pt_key INTEGER REFERENCES patient(pt_key),"
+    " path TEXT, active INTEGER);"
+    "CREATE INDEX ptdir_path ON ptdir(path);"
+    "CREATE VIEW v$internal_patient AS SELECT"
+    " pt_key, ctime, guid, vnum, patient_id, rivo_patient_id, rivo_id, insurance_number,"
+    " last_name, first_name, middle_name, prefix, suffix, birth_date, sex, pregnancy,"
+    " address, town, postal_code, cellular_phone, home_phone, work_phone, comments, email,"
+    " first_name_ideograms, last_name_ideograms, photo FROM patient;"
+    "CREATE VIEW v$internal_ptdir AS SELECT pt_key, path, active FROM ptdir;";
+
+const char kInsertPatient[] =
+    "INSERT INTO patient VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char kInsertDir[] = "INSERT INTO ptdir (pt_key, path, active) VALUES (?,?,?)";
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+void Check(sqlite3* db, int rc, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+  }
+}
+
+Statement Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  Check(db, sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), sql);
+  return Statement(statement);
+}
+
+void BindText(sqlite3_stmt* statement, int index, const NullableText& value) {
+  if (value) {
+    sqlite3_bind_text(statement, index, value->data(), static_cast<int>(value->size()),
+                      SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(statement, index);
+  }
+}
+
+void BindPatient(sqlite3_stmt* statement, const LegacyPatientRow& row) {
+  int i = 1;
+  sqlite3_bind_int(statement, i++, row.pt_key);
+  BindText(statement, i++, row.ctime);
+  BindText(statement, i++, row.guid);
+  if (row.vnum) {
+    sqlite3_bind_int(statement, i++, *row.vnum);
+  } else {
+    sqlite3_bind_null(statement, i++);
+  }
+  for (const NullableText* text :
+       {&row.patient_id, &row.rivo_patient_id, &row.rivo_id, &row.insurance_number,
+        &row.last_name, &row.first_name, &row.middle_name, &row.prefix, &row.suffix,
+        &row.birth_date, &row.sex, &row.pregnancy, &row.address, &row.town, &row.postal_code,
+        &row.cellular_phone, &row.home_phone, &row.work_phone, &row.comments, &row.email,
+        &row.first_name_ideograms, &row.last_name_ideograms}) {
+    BindText(statement, i++, *text);
+  }
+  if (row.photo) {
+    sqlite3_bind_blob(statement, i, row.photo->data(), static_cast<int>(row.photo->size()),
+                      SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(statement, i);
+  }
+}
+
+void Run(sqlite3* db, sqlite3_stmt* statement) {
+  Check(db, sqlite3_step(statement), "insert");
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+}
+
+}  // namespace
+
+LegacyPatientRow MakeLegacyPatient(int pt_key, const std::string& patient_id,
+                                   const std::string& last_name, const std::string& first_name,
+                                   const std::string& birth_date) {
+  LegacyPatientRow row;
+  row.pt_key = pt_key;
+  row.ctime = std::string("2015-03-04 05:06:07");
+  row.guid = "guid-" + std::to_string(pt_key);
+  row.vnum = 1;
+  row.patient_id = patient_id;
+  row.last_name = last_name;
+  row.first_name = first_name;
+  row.birth_date = birth_date;
+  row.sex = std::string("female");
+  row.pregnancy = std::string("not pregnant");
+  return row;
+}
+
+std::string LegacyDirPath(const std::string& relative) {
+  std::string path = "%AR%\\" + relative;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+struct LegacyPatientDbWriter::Impl {
+  Db db;
+  Statement insert_patient;
+  Statement insert_dir;
+};
+
+LegacyPatientDbWriter::LegacyPatientDbWriter(const std::string& db_path)
+    : impl_(std::make_unique<Impl>()) {
+  std::remove(db_path.c_str());
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open(db_path.c_str(), &raw);
+  impl_->db.reset(raw);
+  sqlite3* db = impl_->db.get();
+  Check(db, rc, "open");
+  Check(db, sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr), "schema");
+  Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
+  impl_->insert_patient = Prepare(db, kInsertPatient);
+  impl_->insert_dir = Prepare(db, kInsertDir);
+}
+
+LegacyPatientDbWriter::~LegacyPatientDbWriter() = default;
+
+void LegacyPatientDbWriter::Add(const LegacyPatientRow& row) {
+  BindPatient(impl_->insert_patient.get(), row);
+  Run(impl_->db.get(), impl_->insert_patient.get());
+}
+
+void LegacyPatientDbWriter::Add(const LegacyDirRow& row) {
+  sqlite3_stmt* insert = impl_->insert_dir.get();
+  sqlite3_bind_int(insert, 1, row.pt_key);
+  sqlite3_bind_text(insert, 2, row.path.data(), static_cast<int>(row.path.size()),
+                    SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert, 3, row.active);
+  Run(impl_->db.get(), insert);
+}
+
+void LegacyPatientDbWriter::Commit() {
+  sqlite3* db = impl_->db.get();
+  Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
+}
+
+void WriteLegacyPatientDb(const std::string& db_path, const std::vector<LegacyPatientRow>& patients,
+                          const std::vector<LegacyDirRow>& dirs) {
+  LegacyPatientDbWriter writer(db_path);
+  for (const LegacyPatientRow& row : patients) writer.Add(row);
+  for (const LegacyDirRow& row : dirs) writer.Add(row);
+  writer.Commit();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,63 @@
+#include "kestrel/support/recording_handlers.h"
+
+#include <algorithm>
+
+#include "base/file_util.h"
+#include "kestrel/dir_entries.h"
+
+namespace testing_support {
+
+namespace {
+
+HandlerCall MakeCall(const std::wstring& path, const database::Patient* patient, int code) {
+  HandlerCall call;
+  call.path = path;
+  if (patient != nullptr) call.patient = *patient;
+  call.code = code;
+  return call;
+}
+
+template <typename Map>
+int Lookup(const Map& codes, const std::wstring& dir, int fallback) {
+  const auto it = codes.find(kes::LastPathElement(dir));
+  return it == codes.end() ? fallback : it->second;
+}
+
+}  // namespace
+
+int RecordingValidator::Validate(const std::wstring& patient_dir) {
+  validated.push_back(patient_dir);
+  return Lookup(validate_codes, patient_dir, 0);
+}
+
+int RecordingValidator::GetPatient(const std::wstring& patient_dir,
+                                   kes::VandlePatient& patient) {
+  asked.push_back(patient_dir);
+  const auto row = rows.find(kes::LastPathElement(patient_dir));
+  if (row != rows.end()) patient = row->second;
+  return Lookup(get_patient_codes, patient_dir, row != rows.end() ? 0 : 5);
+}
+
+int RecordingCreator::Create(database::Patient& patient, const std::wstring& patient_dir) {
+  created.push_back(MakeCall(patient_dir, &patient, 0));
+  photo_existed.push_back(!patient.photo.empty() && base::PathExists(patient.photo));
+  return Lookup(create_codes, patient_dir, 0);
+}
+
+bool RecordingCreator::IsPatientDirExisted(const std::wstring& patient_dir) {
+  if (on_existence_test) on_existence_test(patient_dir);
+  const std::wstring name = kes::LastPathElement(patient_dir);
+  return std::find(registered.begin(), registered.end(), name) != registered.end();
+}
+
+void RecordingQuarantineHandler::Handle(const std::wstring& patient_dir,
+                                        const database::Patient* patient, int code) {
+  calls.push_back(MakeCall(patient_dir, patient, code));
+}
+
+void RecordingReporter::Report(const std::wstring& patient_dir,
+                               const database::Patient* patient, int code) {
+  calls.push_back(MakeCall(patient_dir, patient, code));
+}
+
+}  // namespace testing_support

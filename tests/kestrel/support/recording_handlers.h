@@ -1,0 +1,68 @@
+#pragma once
+
+// Handlers that remember every call the migrator makes, with answers the
+// test sets beforehand.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/optional.hpp>
+
+#include "database/patient.h"
+#include "kestrel/common.h"
+
+namespace testing_support {
+
+// One Handle or Report call: the path, a copy of the patient (if any) and
+// the code.
+struct HandlerCall {
+  std::wstring path;
+  boost::optional<database::Patient> patient;
+  int code = 0;
+};
+
+class RecordingValidator : public kes::PatientValidator {
+ public:
+  int Validate(const std::wstring& patient_dir) override;
+  int GetPatient(const std::wstring& patient_dir, kes::VandlePatient& patient) override;
+
+  // Answers by the folder's last path element; 5 (no row) / 0 otherwise.
+  std::map<std::wstring, int> get_patient_codes;
+  std::map<std::wstring, kes::VandlePatient> rows;
+  std::map<std::wstring, int> validate_codes;
+  std::vector<std::wstring> validated;
+  std::vector<std::wstring> asked;
+};
+
+class RecordingCreator : public kes::PatientCreator {
+ public:
+  int Create(database::Patient& patient, const std::wstring& patient_dir) override;
+  bool IsPatientDirExisted(const std::wstring& patient_dir) override;
+
+  std::map<std::wstring, int> create_codes;  // by last path element; 0 otherwise
+  std::vector<std::wstring> registered;      // last path elements already known
+  std::vector<HandlerCall> created;
+  // Runs inside IsPatientDirExisted, before the answer: lets a test change
+  // the disk between the walk and the folder's handling.
+  std::function<void(const std::wstring&)> on_existence_test;
+  // The photo file's presence when Create ran.
+  std::vector<bool> photo_existed;
+};
+
+class RecordingQuarantineHandler : public kes::QuarantineHandler {
+ public:
+  void Handle(const std::wstring& patient_dir, const database::Patient* patient,
+              int code) override;
+  std::vector<HandlerCall> calls;
+};
+
+class RecordingReporter : public kes::Reporter {
+ public:
+  void Report(const std::wstring& patient_dir, const database::Patient* patient,
+              int code) override;
+  std::vector<HandlerCall> calls;
+};
+
+}  // namespace testing_support
