@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sqlserver/instance_create.h"
 #include "postgres_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,8 +37,27 @@ struct OdbcTarget {
 
 void PrintTo(const OdbcTarget& target, std::ostream* os) { *os << target.name; }
 
+// The project's SQL Server stand-in, in a machine folder of its own that
+// lives as long as the test process.
+std::string SqlServerStandIn() {
+  static testing_support::TempDir* root = [] {
+    auto* dir = new testing_support::TempDir();
+    setenv("WINHOST_ROOT", dir->Utf8().c_str(), 1);
+    setenv("ODBCSYSINI", KESTREL_ODBCSYSINI_DIR, 1);
+    std::string error;
+    if (!platform::sqlserver::CreateInstance("VAVIVIRAZO", {}, nullptr, &error)) {
+      ADD_FAILURE() << "cannot create the SQL Server stand-in: " << error;
+    }
+    return dir;
+  }();
+  (void)root;
+  return "Driver={ODBC Driver 13 for SQL Server};Server=localhost\\VAVIVIRAZO;Trusted_Connection=Yes;";
+}
+
 std::vector<OdbcTarget> Targets() {
   return {
+      // Tables made here live in the session's own scratch database.
+      {"SqlServerStandIn", SqlServerStandIn, "nvarchar(4000)", "[nvarchar(max)]", true},
       // text is described as a long type of 8,190 characters.
       {"PostgreSQL",
        [] { return soci_wide_testing::SharedPostgresServer().OdbcConnectionString(); },

@@ -1,0 +1,107 @@
+#include "platform/sqlserver/session.h"
+
+#include "platform/sqlserver/ascii_text.h"
+#include "platform/sqlserver/instance_layout.h"
+#include "platform/sqlserver/sqlite_errors.h"
+
+namespace platform {
+namespace sqlserver {
+
+namespace {
+
+const char kMaster[] = "master";
+// SQL Server waits for locks; a stand-in that gave up at once would fail
+// where the server succeeds.
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+DiagRecord LastSqliteError(sqlite3* db) {
+  return TranslateSqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+Session::~Session() { Close(); }
+
+bool Session::Open(const std::string& instance_folder, DiagRecord* error) {
+  Close();
+  instance_folder_ = instance_folder;
+  autocommit_ = true;
+  return OpenDatabase(":memory:", kMaster, error);
+}
+
+void Session::Close() {
+  // Statements not yet freed keep a closed connection alive until they go.
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  database_.clear();
+}
+
+bool Session::OpenDatabase(const std::string& file, const std::string& name, DiagRecord* error) {
+  sqlite3* db = nullptr;
+  // Never SQLITE_OPEN_CREATE: a database that does not exist is an error.
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    *error = LastSqliteError(db);
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Reading the schema proves that the file is a database.
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;", nullptr,
+                              nullptr, &message);
+  sqlite3_free(message);
+  if (rc != SQLITE_OK) {
+    *error = LastSqliteError(db);
+    sqlite3_close(db);
+    return false;
+  }
+  Close();
+  db_ = db;
+  database_ = name;
+  ++generation_;
+  return true;
+}
+
+bool Session::Use(const std::string& database, DiagRecord* error) {
+  if (InTransaction()) {
+    *error = DriverError("25000", "USE cannot switch databases inside a transaction.");
+    return false;
+  }
+  if (EqualsIgnoringCase(database, kMaster)) return OpenDatabase(":memory:", kMaster, error);
+  const std::string file = FindDatabaseFile(instance_folder_, database);
+  if (file.empty()) {
+    *error = ServerError("08004", 911,
+                         "Database '" + database +
+                             "' does not exist. Make sure that the name is entered "
+                             "correctly.");
+    return false;
+  }
+  return OpenDatabase(file, database, error);
+}
+
+bool Session::SetAutocommit(bool on, DiagRecord* error) {
+  if (on && !autocommit_ && InTransaction() && !Execute("COMMIT", error)) return false;
+  autocommit_ = on;
+  return true;
+}
+
+bool Session::InTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+bool Session::BeginIfManual(DiagRecord* error) {
+  if (autocommit_ || InTransaction()) return true;
+  return Execute("BEGIN", error);
+}
+
+bool Session::EndTransaction(bool commit, DiagRecord* error) {
+  if (!InTransaction()) return true;
+  return Execute(commit ? "COMMIT" : "ROLLBACK", error);
+}
+
+bool Session::Execute(const char* sql, DiagRecord* error) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  *error = LastSqliteError(db_);
+  return false;
+}
+
+}  // namespace sqlserver
+}  // namespace platform

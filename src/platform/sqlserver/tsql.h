@@ -1,0 +1,28 @@
+#pragma once
+
+// The T-SQL that the system sends and SQLite does not speak, turned into
+// what SQLite runs:
+//   USE <db>;                                    -> switch the session's database
+//   INSERT ... OUTPUT INSERTED.<col> VALUES (...) -> INSERT ... VALUES (...) RETURNING <col>
+// Every other statement goes to SQLite unchanged.
+
+#include <string>
+
+#include "platform/sqlserver/diagnostics.h"
+
+namespace platform {
+namespace sqlserver {
+
+struct Translation {
+  enum class Kind { kSql, kUse };
+  Kind kind = Kind::kSql;
+  std::string database;  // kUse: the database named, unquoted
+  std::string sql;       // kSql: the statement for SQLite
+};
+
+// Fails (42000, as the server's parser would) only for a USE statement that
+// names no database or is followed by more text.
+bool TranslateTsql(const std::string& text, Translation* translation, DiagRecord* error);
+
+}  // namespace sqlserver
+}  // namespace platform
