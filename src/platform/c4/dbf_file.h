@@ -1,0 +1,54 @@
+#pragma once
+
+// A data file: its header and every record, kept in memory while the table
+// is open (the table lock keeps other writers out), and the writes of a
+// change in the order that keeps the file readable if a write is cut short:
+// record, end-of-file byte, then the header's date and record count.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/c4/dbf_layout.h"
+#include "platform/c4/error.h"
+#include "platform/c4/raw_file.h"
+
+namespace c4 {
+
+class DbfFile {
+ public:
+  // Opening and reading are apart so that the caller can lock the file
+  // before anything is read from it.
+  bool Open(const std::string& path, bool writable, Error* err) {
+    return file_.Open(path, writable, err);
+  }
+  // Reads the header and every record.
+  bool Load(Error* err);
+  // Writes the header and end-of-file byte of a new, empty table.
+  bool Create(const std::string& path, const DbfLayout& layout, bool replace, Error* err);
+  void Close() { file_.Close(); }
+
+  const DbfLayout& layout() const { return layout_; }
+  const RawFile& file() const { return file_; }
+  uint32_t record_count() const { return layout_.record_count; }
+  uint32_t record_length() const { return layout_.record_length; }
+
+  // Record `recno` (1-based, at most record_count()).
+  const char* Record(uint32_t recno) const {
+    return records_.data() + size_t(recno - 1) * layout_.record_length;
+  }
+
+  // Replaces an existing record, then dates the header.
+  bool WriteRecord(uint32_t recno, const char* bytes, Error* err);
+  // Adds a record at the end.
+  bool AppendRecord(const char* bytes, Error* err);
+
+ private:
+  bool WriteDateAndCount(uint32_t record_count, Error* err);
+
+  RawFile file_;
+  DbfLayout layout_;
+  std::vector<char> records_;
+};
+
+}  // namespace c4

@@ -1,0 +1,58 @@
+#pragma once
+
+// Plain file access for the table files: positioned reads and writes that
+// either move every byte or fail, and the replace-by-rename the index
+// rewrite needs. Paths are UTF-8; both "/" and "\" separate folders.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/c4/error.h"
+
+namespace c4 {
+
+class RawFile {
+ public:
+  RawFile() = default;
+  ~RawFile();
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+
+  bool Open(const std::string& path, bool writable, Error* err);
+  // Makes a new empty file; an existing one is replaced only when asked.
+  bool Create(const std::string& path, bool replace, Error* err);
+  void Close();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  bool ReadAt(uint64_t offset, void* data, size_t size, Error* err) const;
+  bool WriteAt(uint64_t offset, const void* data, size_t size, Error* err);
+  bool Size(uint64_t* size, Error* err) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Writes `bytes` into a new file in the folder of `path` and renames it over
+// `path`, so that a reader finds the old or the new file, never a mix. The
+// new file keeps the old one's permissions.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err);
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* bytes, Error* err);
+
+bool FileExists(const std::string& path);
+
+// Turns "\" into "/".
+std::string NormalizeSeparators(const std::string& path);
+
+// The path of the entry of the folder of `path` whose name equals the last
+// part of `path` ignoring ASCII case, an exact match first; `path` itself
+// when nothing matches. Tables come from Windows, where names ignore case.
+std::string FindIgnoringCase(const std::string& path);
+
+}  // namespace c4
