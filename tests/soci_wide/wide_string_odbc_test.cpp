@@ -43,7 +43,6 @@ std::string SqlServerStandIn() {
   static testing_support::TempDir* root = [] {
     auto* dir = new testing_support::TempDir();
     setenv("WINHOST_ROOT", dir->Utf8().c_str(), 1);
-    setenv("ODBCSYSINI", KESTREL_ODBCSYSINI_DIR, 1);
     std::string error;
     if (!platform::sqlserver::CreateInstance("VAVIVIRAZO", {}, nullptr, &error)) {
       ADD_FAILURE() << "cannot create the SQL Server stand-in: " << error;
@@ -51,7 +50,13 @@ std::string SqlServerStandIn() {
     return dir;
   }();
   (void)root;
-  return "Driver={ODBC Driver 13 for SQL Server};Server=localhost\\VAVIVIRAZO;Trusted_Connection=Yes;";
+  // The driver is named by its file, so that no odbcinst.ini other than the
+  // system's (which registers psqlODBC) is needed in this process.
+  return std::string("Driver={") + SQLSERVER_ODBC_MODULE + "};Server=localhost\\VAVIVIRAZO;Trusted_Connection=Yes;";
+}
+
+std::string PostgresConnectionString() {
+  return soci_wide_testing::SharedPostgresServer().OdbcConnectionString();
 }
 
 std::vector<OdbcTarget> Targets() {
@@ -60,14 +65,13 @@ std::vector<OdbcTarget> Targets() {
       {"SqlServerStandIn", SqlServerStandIn, "nvarchar(4000)", "[nvarchar(max)]", true},
       // text is described as a long type of 8,190 characters.
       {"PostgreSQL",
-       [] { return soci_wide_testing::SharedPostgresServer().OdbcConnectionString(); },
+       [] { return PostgresConnectionString(); },
        "varchar(4000)", "text", false},
       // With these options text is described as varchar of size 0, as SQL
       // Server's drivers describe nvarchar(max).
       {"PostgreSQLSizeZero",
        [] {
-         return soci_wide_testing::SharedPostgresServer().OdbcConnectionString() +
-                "TextAsLongVarchar=0;MaxVarcharSize=0;";
+         return PostgresConnectionString() + "TextAsLongVarchar=0;MaxVarcharSize=0;";
        },
        "varchar(4000)", "text", false},
   };

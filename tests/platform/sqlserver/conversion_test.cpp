@@ -29,7 +29,8 @@ TEST(Utf16Test, IllFormedTextBecomesReplacementCharacters) {
   // A cut sequence, an overlong form and an encoded surrogate.
   EXPECT_EQ(u"\uFFFDx", Utf8ToUtf16("\xc3x"));
   EXPECT_EQ(u"\uFFFD\uFFFD", Utf8ToUtf16("\xc0\xaf"));
-  EXPECT_EQ(u"\uFFFD", Utf8ToUtf16("\xed\xa0\x80"));
+  // Each byte of an encoded surrogate is a maximal ill-formed part of its own.
+  EXPECT_EQ(u"\uFFFD\uFFFD\uFFFD", Utf8ToUtf16("\xed\xa0\x80"));
 }
 
 TEST(DatetimeTextTest, ReadsWhatItWritesAndRefusesImpossibleDates) {
