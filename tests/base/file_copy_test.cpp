@@ -111,20 +111,9 @@ TEST(FileCopyTest, CopyDirectoryRefuses) {
 
 TEST(FileCopyTest, CopyFileToAnotherFileSystem) {
   TempDir dir;
-  struct stat here, there;
-  if (::stat(dir.Utf8().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
-      here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
-    GTEST_SKIP() << "no second writable file system at /dev/shm";
-  }
-  fs::path other = fs::path("/dev/shm") / fs::unique_path("kestrel-copy-%%%%-%%%%");
-  struct RemoveAtEnd {
-    fs::path path;
-    ~RemoveAtEnd() {
-      boost::system::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } cleanup{other};
-  fs::create_directory(other);
+  testing_support::OtherFileSystemDir other_fs(dir);
+  if (!other_fs.available()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  const fs::path other = other_fs.path();
   WriteFile(dir.path() / "a.txt", std::string(200000, 'a'));
   WriteFile(dir.path() / "empty.txt", "");
   ::chmod(dir.Utf8("a.txt").c_str(), 0640);

@@ -175,19 +175,9 @@ TEST(FileMoveTest, MovePathFailureLeavesTheTreeWhole) {
 
 TEST(FileMoveTest, MovePathAcrossFileSystems) {
   TempDir dir;
-  struct stat here, there;
-  if (::stat(dir.Utf8().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
-      here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
-    GTEST_SKIP() << "no second writable file system at /dev/shm";
-  }
-  fs::path other = fs::path("/dev/shm") / fs::unique_path("kestrel-move-%%%%-%%%%");
-  struct RemoveAtEnd {
-    fs::path path;
-    ~RemoveAtEnd() {
-      boost::system::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } cleanup{other};
+  testing_support::OtherFileSystemDir other_fs(dir);
+  if (!other_fs.available()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  const fs::path other = other_fs.path() / "moved";
   MakeTree(dir.path() / "src");
   fs::create_symlink("a.txt", dir.path() / "src/link");
   std::string error;

@@ -1,5 +1,8 @@
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -48,6 +51,23 @@ std::string TempDir::Utf8(const std::string& relative) const {
 }
 
 std::wstring TempDir::Wide(const std::string& relative) const { return Widen(Utf8(relative)); }
+
+OtherFileSystemDir::OtherFileSystemDir(const TempDir& local) {
+  const fs::path shm = "/dev/shm";
+  struct stat here, there;
+  if (::stat(local.path().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev || ::access(shm.c_str(), W_OK) != 0) {
+    return;
+  }
+  boost::system::error_code ec;
+  const fs::path folder = shm / fs::unique_path("kestrel-test-%%%%-%%%%-%%%%");
+  if (fs::create_directory(folder, ec)) path_ = folder;
+}
+
+OtherFileSystemDir::~OtherFileSystemDir() {
+  boost::system::error_code ignored;
+  if (available()) fs::remove_all(path_, ignored);
+}
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(name) {
   if (const char* old = std::getenv(name.c_str())) {

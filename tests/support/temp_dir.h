@@ -24,6 +24,23 @@ class TempDir {
   boost::filesystem::path path_;
 };
 
+// A fresh folder on a file system other than the temporary folder's
+// (/dev/shm), for moves and copies across volumes; removed at the end.
+// available() is false where the machine has no such file system.
+class OtherFileSystemDir {
+ public:
+  explicit OtherFileSystemDir(const TempDir& local);
+  ~OtherFileSystemDir();
+  OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+  OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+
+  bool available() const { return !path_.empty(); }
+  const boost::filesystem::path& path() const { return path_; }
+
+ private:
+  boost::filesystem::path path_;
+};
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:

@@ -16,17 +16,6 @@ const char kInsertHistory[] =
     "INSERT INTO history(patient_dir, patient_info, qora_repo_uid, status) OUTPUT INSERTED.id "
     "VALUES (?, ?, ?, ?)";
 
-SQL_TIMESTAMP_STRUCT Timestamp(int year, int month, int day, int hour, int minute, int second) {
-  SQL_TIMESTAMP_STRUCT ts = {};
-  ts.year = static_cast<SQLSMALLINT>(year);
-  ts.month = static_cast<SQLUSMALLINT>(month);
-  ts.day = static_cast<SQLUSMALLINT>(day);
-  ts.hour = static_cast<SQLUSMALLINT>(hour);
-  ts.minute = static_cast<SQLUSMALLINT>(minute);
-  ts.second = static_cast<SQLUSMALLINT>(second);
-  return ts;
-}
-
 class DriverStatementTest : public OdbcTest {
  protected:
   // Binds a UTF-16 parameter as soci's wide use element does.

@@ -141,4 +141,15 @@ long long OdbcTest::QueryInteger(const std::string& sql) {
   return value;
 }
 
+SQL_TIMESTAMP_STRUCT Timestamp(int year, int month, int day, int hour, int minute, int second) {
+  SQL_TIMESTAMP_STRUCT ts = {};
+  ts.year = static_cast<SQLSMALLINT>(year);
+  ts.month = static_cast<SQLUSMALLINT>(month);
+  ts.day = static_cast<SQLUSMALLINT>(day);
+  ts.hour = static_cast<SQLUSMALLINT>(hour);
+  ts.minute = static_cast<SQLUSMALLINT>(minute);
+  ts.second = static_cast<SQLUSMALLINT>(second);
+  return ts;
+}
+
 }  // namespace sqlserver_testing

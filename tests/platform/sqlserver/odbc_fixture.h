@@ -29,6 +29,8 @@ std::string FirstSqlState(SQLSMALLINT handle_type, SQLHANDLE handle);
 
 // UTF-16 text as SQLWCHARs, and back.
 std::vector<SQLWCHAR> Wide(const std::u16string& text);
+// A timestamp with no fraction.
+SQL_TIMESTAMP_STRUCT Timestamp(int year, int month, int day, int hour, int minute, int second);
 std::u16string FromWide(const SQLWCHAR* text, size_t units);
 
 class OdbcTest : public ::testing::Test {

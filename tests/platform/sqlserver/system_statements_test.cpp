@@ -17,17 +17,6 @@
 namespace sqlserver_testing {
 namespace {
 
-SQL_TIMESTAMP_STRUCT Time(int year, int month, int day, int hour, int minute, int second) {
-  SQL_TIMESTAMP_STRUCT ts = {};
-  ts.year = static_cast<SQLSMALLINT>(year);
-  ts.month = static_cast<SQLUSMALLINT>(month);
-  ts.day = static_cast<SQLUSMALLINT>(day);
-  ts.hour = static_cast<SQLUSMALLINT>(hour);
-  ts.minute = static_cast<SQLUSMALLINT>(minute);
-  ts.second = static_cast<SQLUSMALLINT>(second);
-  return ts;
-}
-
 // A statement text with ":name" placeholders and a value for each name.
 class NamedStatement {
  public:
@@ -221,8 +210,8 @@ TEST_F(SystemStatementsTest, ImageRepositoryStatements) {
   MakeInstance();
   ASSERT_EQ(SQL_SUCCESS, Connect(TrustedConnectionString())) << DiagnosticsOf(SQL_HANDLE_DBC, dbc());
   Run("USE QORA;");
-  const SQL_TIMESTAMP_STRUCT created = Time(2024, 5, 6, 7, 8, 9);
-  const SQL_TIMESTAMP_STRUCT updated = Time(2024, 5, 7, 10, 11, 12);
+  const SQL_TIMESTAMP_STRUCT created = Timestamp(2024, 5, 6, 7, 8, 9);
+  const SQL_TIMESTAMP_STRUCT updated = Timestamp(2024, 5, 7, 10, 11, 12);
   auto by_uid = [](NamedStatement& s) { s.Wide("uid", u"0f8fad5b-d9cb-469f-a165-70867728950e"); };
 
   EXPECT_TRUE(FetchAll(Run("SELECT * FROM image_repo WHERE uid=:uid", by_uid)).empty());
@@ -277,7 +266,7 @@ TEST_F(SystemStatementsTest, ServerPatientWriterStatements) {
   MakeInstance();
   ASSERT_EQ(SQL_SUCCESS, Connect(TrustedConnectionString())) << DiagnosticsOf(SQL_HANDLE_DBC, dbc());
   Run("USE QORA;");
-  const SQL_TIMESTAMP_STRUCT now = Time(2024, 5, 6, 7, 8, 9);
+  const SQL_TIMESTAMP_STRUCT now = Timestamp(2024, 5, 6, 7, 8, 9);
   SingleInteger(
       Run("INSERT INTO image_repo (uid, path, active, create_time, update_time)  OUTPUT INSERTED.id "
           "VALUES (:uid, :path, :active, :create_time, :update_time)",
@@ -324,7 +313,7 @@ TEST_F(SystemStatementsTest, ServerPatientWriterStatements) {
         s.Wide("prefix_name", u"").Wide("suffix_name", u"").Wide("first_name_ideogram", u"\u60a3");
         s.Wide("last_name_ideogram", u"\U0001F9B7")
             .Wide("sex", u"F")
-            .Tm("birth_date", Time(1980, 1, 31, 0, 0, 0));
+            .Tm("birth_date", Timestamp(1980, 1, 31, 0, 0, 0));
         s.Int("pregnancy_status", 4)
             .Wide("address", u"1 rue X")
             .Wide("town", u"Lyon")
