@@ -7,7 +7,6 @@
 
 #include "base/file_util.h"
 #include "base/file_util_internal.h"
-#include "base/path.h"
 
 namespace fs = boost::filesystem;
 using boost::system::error_code;
@@ -42,49 +41,7 @@ void CopyAcrossVolumes(const fs::path& source, const fs::path& target, error_cod
   if (ec && !target_existed) fs::remove(target, ignored);
 }
 
-// The entries of the folder, one level, read before anything is moved.
-bool ListEntryNames(const fs::path& folder, std::vector<std::wstring>& names, error_code& ec) {
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) names.push_back(internal::FromFsPath(it->path().filename()));
-  return !ec;
-}
-
-bool MoveFolderEntryByEntry(const std::wstring& from, const std::wstring& to, std::string* error) {
-  std::vector<std::wstring> names;
-  error_code ec;
-  if (!ListEntryNames(ToFsPath(from), names, ec)) {
-    SetErrorText(error, ec);
-    return false;
-  }
-  if (!CreateDirectories(to, error)) return false;
-  for (const std::wstring& name : names) {
-    if (!MovePath(JoinPath(from, name), JoinPath(to, name), error)) return false;
-  }
-  // Only the emptied folder goes: an entry that appeared meanwhile stays.
-  fs::remove(ToFsPath(from), ec);
-  if (ec) {
-    SetErrorText(error, ec);
-    return false;
-  }
-  return true;
-}
-
-bool MoveFolder(const std::wstring& from, const std::wstring& to, std::string* error) {
-  fs::path target = ToFsPath(to);
-  error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  if (!ec) fs::rename(ToFsPath(from), target, ec);
-  if (!ec) return true;
-  if (IsCrossDevice(ec)) return MoveFolderEntryByEntry(from, to, error);
-  SetErrorText(error, ec);
-  return false;
-}
-
-}  // namespace
-
-bool RenamePath(const std::wstring& from, const std::wstring& to, std::string* error) {
-  fs::path source = ToFsPath(from);
-  fs::path target = ToFsPath(to);
+bool RenameNative(const fs::path& source, const fs::path& target, std::string* error) {
   error_code target_ec;
   // Linux would replace an empty folder; Windows replaces files only.
   if (fs::is_directory(fs::symlink_status(target, target_ec))) {
@@ -99,6 +56,75 @@ bool RenamePath(const std::wstring& from, const std::wstring& to, std::string* e
     return false;
   }
   return true;
+}
+
+bool MoveNative(const fs::path& from, const fs::path& to, std::string* error);
+
+// The entries of the folder, one level, read before anything is moved. They
+// stay in the file library's own form: a name that is not valid UTF-8 would
+// not survive a trip through wide text and could not be found again.
+bool ListEntryNames(const fs::path& folder, std::vector<fs::path>& names, error_code& ec) {
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) names.push_back(it->path().filename());
+  return !ec;
+}
+
+bool MoveFolderEntryByEntry(const fs::path& from, const fs::path& to, std::string* error) {
+  std::vector<fs::path> names;
+  error_code ec;
+  if (!ListEntryNames(from, names, ec) || !fs::create_directories(to, ec)) {
+    SetErrorText(error, ec);
+    return false;
+  }
+  for (const fs::path& name : names) {
+    if (!MoveNative(from / name, to / name, error)) return false;
+  }
+  // Only the emptied folder goes: an entry that appeared meanwhile stays.
+  fs::remove(from, ec);
+  if (ec) {
+    SetErrorText(error, ec);
+    return false;
+  }
+  return true;
+}
+
+bool MoveFolder(const fs::path& from, const fs::path& to, std::string* error) {
+  error_code ec;
+  if (to.has_parent_path()) fs::create_directories(to.parent_path(), ec);
+  if (!ec) fs::rename(from, to, ec);
+  if (!ec) return true;
+  if (IsCrossDevice(ec)) return MoveFolderEntryByEntry(from, to, error);
+  SetErrorText(error, ec);
+  return false;
+}
+
+bool MoveNative(const fs::path& from, const fs::path& to, std::string* error) {
+  error_code target_ec;
+  // Checked without following links: a link at the target is a target too.
+  if (internal::Exists(fs::symlink_status(to, target_ec))) return false;
+
+  error_code ec;
+  fs::file_status source = fs::symlink_status(from, ec);
+  switch (source.type()) {
+    case fs::directory_file:
+      return MoveFolder(from, to, error);
+    case fs::regular_file:
+    case fs::symlink_file:  // the link itself moves, not what it points to
+      return RenameNative(from, to, error);
+    case fs::file_not_found:
+    case fs::status_error:
+      SetErrorText(error, ec);
+      return false;
+    default:  // devices, pipes, sockets
+      SetErrorText(error, ENOTSUP);
+      return false;
+  }
+}
+
+}  // namespace
+
+bool RenamePath(const std::wstring& from, const std::wstring& to, std::string* error) {
+  return RenameNative(ToFsPath(from), ToFsPath(to), error);
 }
 
 bool RenameWithRetry(const std::wstring& from, const std::wstring& to, int tries, std::string* errors) {
@@ -117,26 +143,7 @@ bool RenameWithRetry(const std::wstring& from, const std::wstring& to, int tries
 }
 
 bool MovePath(const std::wstring& from, const std::wstring& to, std::string* error) {
-  error_code target_ec;
-  // Checked without following links: a link at the target is a target too.
-  if (internal::Exists(fs::symlink_status(ToFsPath(to), target_ec))) return false;
-
-  error_code ec;
-  fs::file_status source = fs::symlink_status(ToFsPath(from), ec);
-  switch (source.type()) {
-    case fs::directory_file:
-      return MoveFolder(from, to, error);
-    case fs::regular_file:
-    case fs::symlink_file:  // the link itself moves, not what it points to
-      return RenamePath(from, to, error);
-    case fs::file_not_found:
-    case fs::status_error:
-      SetErrorText(error, ec);
-      return false;
-    default:  // devices, pipes, sockets
-      SetErrorText(error, ENOTSUP);
-      return false;
-  }
+  return MoveNative(ToFsPath(from), ToFsPath(to), error);
 }
 
 bool MovePath(const std::string& from, const std::string& to, std::string* error) {

@@ -35,29 +35,35 @@ void RemovePath(const std::wstring& path) {
 void RemovePath(const std::string& path) { RemovePath(Utf8ToWide(path)); }
 
 bool ClearDirectory(const std::wstring& folder, std::string* error) {
-  // Listed first, so that removing never disturbs the listing.
-  std::vector<std::wstring> entries;
+  // Listed first, so that removing never disturbs the listing. The entries
+  // stay in the file library's own form: a name that is not valid UTF-8
+  // would not survive a trip through wide text, and removing the altered
+  // name would "succeed" on a path that does not exist.
+  std::vector<fs::path> entries;
   error_code ec;
   fs::directory_iterator it(ToFsPath(folder), ec), end;
-  for (; !ec && it != end; it.increment(ec)) entries.push_back(internal::FromFsPath(it->path()));
+  for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  for (size_t i = 0; !ec && i < entries.size(); ++i) fs::remove_all(entries[i], ec);
   if (ec) {
     SetErrorText(error, ec);
     return false;
   }
-  for (const std::wstring& entry : entries) {
-    if (!RemoveAll(entry, error)) return false;
-  }
   return true;
 }
 
-bool ClearReadOnly(const std::wstring& path) {
+namespace {
+
+bool ClearReadOnlyNative(const fs::path& path) {
   error_code ec;
-  if (!internal::Exists(fs::status(ToFsPath(path), ec))) return false;
-  std::string native = WideToUtf8(path);
+  if (!internal::Exists(fs::status(path, ec))) return false;
   bool read_only = false;
-  if (!platform::IsReadOnly(native, read_only)) return false;
-  return !read_only || platform::SetReadOnly(native, false);
+  if (!platform::IsReadOnly(path.string(), read_only)) return false;
+  return !read_only || platform::SetReadOnly(path.string(), false);
 }
+
+}  // namespace
+
+bool ClearReadOnly(const std::wstring& path) { return ClearReadOnlyNative(ToFsPath(path)); }
 
 bool ClearReadOnlyRecursive(const std::wstring& path) {
   error_code ec;
@@ -70,7 +76,9 @@ bool ClearReadOnlyRecursive(const std::wstring& path) {
     error_code entry_ec;
     // Links are skipped: what they point to may lie outside the tree.
     if (!fs::is_regular_file(it->symlink_status(entry_ec))) continue;
-    if (!ClearReadOnly(internal::FromFsPath(it->path()))) return false;
+    // The listed path as it is: a name that is not valid UTF-8 would not
+    // survive a trip through wide text.
+    if (!ClearReadOnlyNative(it->path())) return false;
   }
   return !ec;
 }

@@ -24,7 +24,8 @@ std::wstring GetExtension(const std::wstring& path);
 
 // Whether `path` lies below `folder`, comparing element by element
 // (case-sensitive, whichever separator was used). A path is not below
-// itself. One trailing separator on the folder is ignored.
+// itself, and a folder written with a trailing separator never matches
+// (its last element is "."): D:\repo\p1 is not below D:\repo\.
 bool IsUnderDir(const std::wstring& path, const std::wstring& folder);
 
 // When `path` lies below `old_root`, its leading old root is replaced by

@@ -180,12 +180,14 @@ TEST(FileMoveTest, MovePathAcrossFileSystems) {
   const fs::path other = other_fs.path() / "moved";
   MakeTree(dir.path() / "src");
   fs::create_symlink("a.txt", dir.path() / "src/link");
+  WriteFile(dir.path() / "src/sub/not_utf8_\xFF.txt", "bytes");  // a name wide text cannot hold
   std::string error;
 
   bool moved = base::MovePath(dir.Wide("src"), base::Utf8ToWide(other.string()), &error);
   EXPECT_TRUE(moved) << error;
   ExpectTree(other);
   EXPECT_EQ("a.txt", fs::read_symlink(other / "link").string());
+  EXPECT_EQ("bytes", ReadFile(other / "sub/not_utf8_\xFF.txt"));
   EXPECT_FALSE(Exists(dir.path() / "src"));
 
   ASSERT_TRUE(base::MovePath(base::Utf8ToWide((other / "a.txt").string()), dir.Wide("back.txt"), &error))

@@ -99,6 +99,23 @@ TEST(FileRemoveTest, ClearReadOnlyRecursive) {
   EXPECT_FALSE(base::ClearReadOnlyRecursive(dir.Wide("none")));
 }
 
+// Linux names are bytes: a name that is not UTF-8 (written by another
+// system) cannot be said in wide text, yet must not be passed over.
+TEST(FileRemoveTest, NamesThatAreNotUtf8AreHandledToo) {
+  TempDir dir;
+  const std::string bad_name = "bad\xFF.txt";
+  WriteFile(dir.path() / "tree" / bad_name, "x");
+  WriteFile(dir.path() / "tree/ok.txt", "x");
+  ::chmod((dir.path() / "tree" / bad_name).c_str(), 0444);
+
+  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree")));
+  EXPECT_EQ(0644u, ModeOf(dir.path() / "tree" / bad_name));
+
+  std::string error;
+  EXPECT_TRUE(base::ClearDirectory(dir.Wide("tree"), &error)) << error;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "tree"));
+}
+
 TEST(FileRemoveTest, Fibonacci) {
   const std::pair<int, int> cases[] = {{-1, -1}, {0, 0}, {1, 1}, {2, 1}, {3, 2},
                                        {4, 3},   {5, 5}, {6, 8}, {10, 55}};
