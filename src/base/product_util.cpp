@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
+#include "base/code_page.h"
 #include "base/file_util.h"
 #include "base/path.h"
+#include "platform/file_name_case.h"
 #include "platform/registry.h"
 #include "platform/special_folder.h"
 
@@ -43,9 +45,11 @@ bool ReadRegistryText(const std::wstring& key, const std::wstring& value_name,
   return true;
 }
 
-// `path`, created with its missing parents when it does not exist yet.
+// `path`, created with its missing parents when it does not exist yet. A
+// file in its place is no folder to put anything in: that is a failure,
+// not a path to hand out.
 std::wstring EnsureDirectory(const std::wstring& path) {
-  if (PathExists(path) || CreateDirectories(path)) return path;
+  if (IsDirectory(path) || CreateDirectories(path)) return path;
   return std::wstring();
 }
 
@@ -111,7 +115,10 @@ std::wstring GetDbBackupResultFilePath() {
 }
 
 std::wstring GetQuarantineDir(const std::wstring& archive_root) {
-  return EnsureDirectory(JoinPath(archive_root, L"Quarantine"));
+  // The archive comes from Windows, where "quarantine" is the same folder.
+  const std::string name =
+      platform::FindEntryIgnoringCase(WideToUtf8(archive_root), "Quarantine");
+  return EnsureDirectory(JoinPath(archive_root, Utf8ToWide(name)));
 }
 
 }  // namespace base

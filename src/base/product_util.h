@@ -39,15 +39,16 @@ std::wstring GetNginxConfPath();
 std::wstring GetPqDataDir();
 
 // The server's log folder, created when missing; empty when there is no
-// data folder or the folder cannot be created.
+// data folder or the folder cannot be created (a file in its place included).
 std::wstring GetQoraLogDir();
 
 // The database backup tool's result file in the log folder; empty when the
 // log folder is.
 std::wstring GetDbBackupResultFilePath();
 
-// The archive root's "Quarantine" folder, created when missing; empty when
-// it cannot be created.
+// The archive root's "Quarantine" folder, found whatever its letter case,
+// created when missing; empty when it cannot be created or a file stands in
+// its place.
 std::wstring GetQuarantineDir(const std::wstring& archive_root);
 
 }  // namespace base

@@ -159,4 +159,21 @@ TEST_F(ProductUtilTest, QuarantineFolderIsCreatedOrReused) {
   EXPECT_EQ(base::GetQuarantineDir(Wide("file")), L"");
 }
 
+// The archive comes from Windows: its quarantine folder may be stored in
+// another letter case, and a file of that name is no folder.
+TEST_F(ProductUtilTest, QuarantineFolderFoundWhateverItsCaseAndNeverAFile) {
+  fs::create_directories(root_.path() / "lower/quarantine");
+  EXPECT_EQ(base::GetQuarantineDir(Wide("lower")), Wide("lower") + L"/quarantine");
+  EXPECT_FALSE(fs::exists(root_.path() / "lower/Quarantine"));
+
+  fs::create_directories(root_.path() / "blocked");
+  testing_support::WriteFile(root_.path() / "blocked/Quarantine", "x");
+  EXPECT_EQ(base::GetQuarantineDir(Wide("blocked")), L"");
+
+  fs::create_directories(root_.path() / "ProgramData/PQ/Lumaro");
+  testing_support::WriteFile(root_.path() / "ProgramData/PQ/Lumaro/log", "x");
+  EXPECT_EQ(base::GetQoraLogDir(), L"");
+  EXPECT_EQ(base::GetDbBackupResultFilePath(), L"");
+}
+
 }  // namespace
