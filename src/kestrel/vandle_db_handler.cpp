@@ -63,6 +63,16 @@ const char kCountSql[] =
 
 const char kPhotoSql[] = "SELECT photo FROM v$internal_patient WHERE pt_key=:pt_key";
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether `path` begins with the whole of `root`: "/x/Archive2/P7" holds the
+// text "/x/Archive" but lies outside that folder.
+bool StartsWithRoot(const std::string& path, const std::string& root) {
+  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || IsSeparator(root.back()) ||
+         IsSeparator(path[root.size()]);
+}
+
 }  // namespace
 
 // The prepared statements and the variables bound to them. They live at
@@ -125,9 +135,7 @@ bool VandlePatientDbHandler::Open() {
 
 std::string VandlePatientDbHandler::ToLookupPath(const std::wstring& patient_dir) const {
   const std::string path = base::WideToUtf8(patient_dir);
-  if (archive_root_.empty() || path.compare(0, archive_root_.size(), archive_root_) != 0) {
-    return path;
-  }
+  if (!StartsWithRoot(path, archive_root_)) return path;
   std::string lookup = kArchiveRootToken;
   for (size_t i = archive_root_.size(); i < path.size(); ++i) {
     lookup += path[i] == '/' ? '\\' : path[i];

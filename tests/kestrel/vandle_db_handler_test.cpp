@@ -82,6 +82,8 @@ TEST_F(VandleDbTest, StatusOfTheFolderRows) {
   const Case cases[] = {
       {"P.KXM/P0", 0, 5, 0}, {"P.KXM/P1", 0, 0, 1}, {"P.KXM/P2", 6, 6, 2},
       {"P.KXM/P3", 7, 7, 4}, {"P.KXM/P4", 0, 0, 6}, {"P.KXM/P5", 9, 9, 0},
+      // The prepared lookup serves the next folder after a failed one.
+      {"P.KXM/P2", 6, 6, 2},
   };
   for (const Case& c : cases) {
     const std::wstring folder = temp_.Wide(std::string("Archive/") + c.folder);
@@ -162,6 +164,9 @@ TEST_F(VandleDbTest, LookupPath) {
   EXPECT_EQ(handler.ToLookupPath(L"/x/Archive/A1/x/Archive/P7"), "%AR%\\A1\\x\\Archive\\P7");
   EXPECT_EQ(handler.ToLookupPath(L"/y/Other/P7"), "/y/Other/P7");
   EXPECT_EQ(handler.ToLookupPath(L"/y/x/Archive/P7"), "/y/x/Archive/P7");
+  // A sibling whose name begins with the root's is outside the archive.
+  EXPECT_EQ(handler.ToLookupPath(L"/x/Archive2/P7"), "/x/Archive2/P7");
+  EXPECT_EQ(handler.ToLookupPath(L"/x/Archive\\A1\\P7"), "%AR%\\A1\\P7");
   kes::VandlePatientDbHandler trailing(db_path_, "/x/Archive/");
   EXPECT_EQ(trailing.ToLookupPath(L"/x/Archive/A1/P7"), "%AR%A1\\P7");
   kes::VandlePatientDbHandler no_root(db_path_, "");
