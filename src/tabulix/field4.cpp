@@ -26,7 +26,9 @@ double DoubleValue(const char* raw) {
 // one still has its leading zero, so the whole part counts at least one
 // digit.
 int DoubleWidth(double value, int decimals) {
-  if (value == 0) return decimals + 2;
+  // The bytes of a damaged field may hold no number at all; log10 of one
+  // cannot be made an int.
+  if (value == 0 || !std::isfinite(value)) return decimals + 2;
   int whole = std::max(0, static_cast<int>(std::log10(std::fabs(value))));
   return decimals + whole + (value < 0 ? 3 : 2);
 }

@@ -57,7 +57,8 @@ constexpr long kC4VersionId = 6503011;
 // the settings with their defaults (shown after each), which the caller
 // may change before opening tables.
 struct CODE4 {
-  int autoOpen;          // 1: d4open also opens the production index
+  int autoOpen;          // 1: d4open also opens the production index (a table that
+                         // announces one cannot be changed without it)
   int errOpen;           // 1: d4open reports a failure through error4default
   int errCreate;         // 1: d4create reports a failure
   int errTagName;        // 0: d4tag reports an unknown tag name when 1
@@ -95,7 +96,7 @@ struct FIELD4 {
 struct TAG4 {};
 struct INDEX4 {};
 struct RELATE4 {
-  DATA4* data;
+  DATA4* data;  // null once the table is closed
 };
 
 // Field list of d4create, ended by an entry whose name is null.

@@ -130,6 +130,10 @@ int d4close(DATA4* data) {
   c4::Error err;
   int result = TableOf(data)->Close(&err);
   if (result < 0) c4::Report(c4, err);
+  // A relation may outlive its table; it then refers to none.
+  for (const auto& relate : c4->impl->relations) {
+    if (relate->data == data) relate->data = nullptr;
+  }
   auto& tables = c4->impl->tables;
   tables.erase(std::remove_if(tables.begin(), tables.end(),
                               [data](const std::unique_ptr<c4::Table>& t) { return t.get() == data; }),

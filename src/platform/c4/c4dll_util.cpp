@@ -19,6 +19,9 @@ RELATE4* relate4init(DATA4* data) {
 int relate4free(RELATE4* relate, int closeFiles) {
   if (relate == nullptr) return e4parmNull;
   DATA4* data = relate->data;
+  // The table was closed first: the context frees the relation when it is
+  // undone.
+  if (data == nullptr) return r4success;
   CODE4* c4 = data->c4;
   auto& relations = c4->impl->relations;
   relations.erase(std::remove_if(relations.begin(), relations.end(),

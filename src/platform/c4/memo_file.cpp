@@ -67,8 +67,15 @@ bool MemoFile::Read(uint32_t block, std::string* text, Error* err) const {
 bool MemoFile::Append(const char* text, size_t length, uint32_t* block, Error* err) {
   if (length > 0xFFFFFFFFu - kBlockPrefix) return err->Fail(e4write, "memo text is too long");
   // The header may lag behind the file after an interrupted write: start
-  // past whatever the file holds so that no memo is ever written over.
-  uint64_t first = std::max<uint64_t>(next_free_, BlocksFor(size_, block_size_));
+  // past whatever the file holds so that no memo is ever written over. A
+  // header that names a block past the end belongs to a damaged file (cut
+  // short, or a lying header that would grow it by gigabytes of hole).
+  uint64_t end = BlocksFor(size_, block_size_);
+  if (next_free_ > end) {
+    return err->Fail(e4data, path() + ": the next free block " + std::to_string(next_free_) +
+                                 " lies past the end of the file");
+  }
+  uint64_t first = end;
   uint64_t blocks = BlocksFor(kBlockPrefix + length, block_size_);
   if (first + blocks > 0xFFFFFFFFu) return err->Fail(e4write, path() + " is full");
   std::string bytes(blocks * block_size_, '\0');

@@ -67,7 +67,8 @@ class Table : public DATA4 {
 
   // Null with `err` set when the table cannot be opened. A production index
   // that is missing or cannot be used leaves the table open without it,
-  // with `index_err` telling why.
+  // with `index_err` telling why; a table whose header announces an index
+  // can then be read but not changed.
   static std::unique_ptr<Table> Open(CODE4* c4, const std::string& name, const TableOptions& options,
                                      Error* err, Error* index_err);
   // Writes the data file, the memo file when a field needs one and the
@@ -138,7 +139,7 @@ class Table : public DATA4 {
                    uint32_t recno) const;
   void UpdateTags(uint32_t recno, const std::vector<std::string>& keys,
                   const std::vector<bool>& passes);
-  void RestoreContinueKey(TagIndex* tag, const std::string& key);
+  void RestoreUniqueKey(TagIndex* tag, const std::string& key);
   void MakeKeys(std::vector<std::string>* keys, std::vector<bool>* passes) const;
   bool HasChanges() const;
   uint32_t MemoPointer(const FieldDesc& field) const;

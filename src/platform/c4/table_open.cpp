@@ -8,6 +8,7 @@
 #include "platform/c4/raw_file.h"
 #include "platform/c4/table.h"
 #include "platform/c4/table_lock.h"
+#include "platform/code_page.h"
 
 namespace c4 {
 
@@ -92,7 +93,10 @@ bool Table::OpenFiles(const std::string& path, const TableOptions& options, Erro
     return false;
   }
   const DbfLayout& layout = dbf_.layout();
+  // A table that names no code page holds the text of the machine it was
+  // written on, as xBase programs read it.
   code_page_ = CodePageFromMark(layout.code_page_mark);
+  if (code_page_ == 0) code_page_ = static_cast<int>(platform::AnsiCodePage());
   if (layout.HasMemo()) {
     std::string memo_path = SiblingPath(path, ".fpt");
     if (!FileExists(memo_path)) {
@@ -159,11 +163,14 @@ std::unique_ptr<Table> Table::Create(CODE4* c4, const std::string& name,
                                      const std::vector<FieldSpec>& fields,
                                      const std::vector<TagDef>& tags, const CreateOptions& create,
                                      const TableOptions& options, Error* err) {
-  std::string path = WithExtension(name);
+  // Files already there in another letter case are the ones replaced (or,
+  // with safety on, refused), as on Windows: a twin beside them could be
+  // opened later in place of the new file.
+  std::string path = FindIgnoringCase(WithExtension(name));
   bool upper = IsUpperExtension(path);
   std::string base = path.substr(0, ExtensionStart(path));
-  std::string memo_path = base + (upper ? ".FPT" : ".fpt");
-  std::string cdx_path = base + (upper ? ".CDX" : ".cdx");
+  std::string memo_path = FindIgnoringCase(base + (upper ? ".FPT" : ".fpt"));
+  std::string cdx_path = FindIgnoringCase(base + (upper ? ".CDX" : ".cdx"));
 
   unsigned char mark = MarkFromCodePage(create.code_page);
   if (mark == 0 && create.code_page != 0) {
@@ -182,26 +189,31 @@ std::unique_ptr<Table> Table::Create(CODE4* c4, const std::string& name,
   std::string cdx_bytes;
   if (!tags.empty() && !BuildCdx(images, &cdx_bytes, err)) return nullptr;
 
+  // A file is ours to remove only once we made it: a file that safety
+  // kept from being replaced stays.
   MadeFiles made;
   DbfFile dbf;
-  made.Add(path);
-  if (!dbf.Create(path, layout, create.replace, err)) return nullptr;
+  bool done = dbf.Create(path, layout, create.replace, err);
+  if (dbf.file().is_open()) made.Add(path);
+  if (!done) return nullptr;
   dbf.Close();
   if (layout.HasMemo()) {
     MemoFile memo;
-    made.Add(memo_path);
-    if (!memo.Create(memo_path, create.memo_block_size, create.replace, err)) return nullptr;
+    done = memo.Create(memo_path, create.memo_block_size, create.replace, err);
+    if (memo.is_open()) made.Add(memo_path);
+    if (!done) return nullptr;
   }
   if (!tags.empty()) {
     RawFile cdx;
+    if (!cdx.Create(cdx_path, create.replace, err)) return nullptr;
     made.Add(cdx_path);
-    if (!cdx.Create(cdx_path, create.replace, err) ||
-        !cdx.WriteAt(0, cdx_bytes.data(), cdx_bytes.size(), err)) {
-      return nullptr;
-    }
+    if (!cdx.WriteAt(0, cdx_bytes.data(), cdx_bytes.size(), err)) return nullptr;
   }
+  // The index just written is opened whatever the context says of others.
+  TableOptions open_options = options;
+  open_options.open_index = true;
   Error index_err;
-  std::unique_ptr<Table> table = Open(c4, path, options, err, &index_err);
+  std::unique_ptr<Table> table = Open(c4, path, open_options, err, &index_err);
   if (table && !tags.empty() && !table->index_) {
     *err = index_err;
     return nullptr;

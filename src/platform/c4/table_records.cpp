@@ -71,6 +71,11 @@ bool Table::HasChanges() const {
 
 bool Table::CanWrite(Error* err) const {
   if (read_only_) return err->Fail(e4write, path() + " is open for reading only");
+  // Other programs trust the index the table announces; a change it does
+  // not follow would leave them an index that lies.
+  if ((dbf_.layout().table_flags & kTableHasIndex) && !index_) {
+    return err->Fail(e4index, path() + ": its production index is not open, so it cannot be changed");
+  }
   return true;
 }
 
@@ -156,14 +161,15 @@ void Table::UpdateTags(uint32_t recno, const std::vector<std::string>& keys,
     tag->Remove(recno);
     bool keep_out = tag->def().unique == r4uniqueContinue && tag->HoldsKey(keys[i].data(), recno);
     if (passes[i] && !keep_out) tag->Insert(recno, keys[i].data());
-    if (!old_key.empty() && tag->def().unique == r4uniqueContinue) RestoreContinueKey(tag, old_key);
+    if (!old_key.empty() && tag->def().unique != 0) RestoreUniqueKey(tag, old_key);
   }
   index_->dirty = true;
 }
 
-// A tag that keeps one row per key gives a key whose row left it to the
-// next row holding that key, as a rebuild would.
-void Table::RestoreContinueKey(TagIndex* tag, const std::string& key) {
+// A unique tag keeps one row per key, so a key whose row left it goes to
+// the next row holding that key, as a rebuild would. Rows share a key of a
+// tag that refuses repeats only when another program wrote them so.
+void Table::RestoreUniqueKey(TagIndex* tag, const std::string& key) {
   if (tag->HoldsKey(key.data(), 0)) return;
   std::string candidate(tag->key_length(), ' ');
   for (uint32_t recno = 1; recno <= dbf_.record_count(); ++recno) {

@@ -121,4 +121,40 @@ TEST_F(C4DamagedFilesTest, AMemoCutShortIsAnErrorWhenRead) {
   EXPECT_EQ(after.cdx, damaged.cdx);
 }
 
+TEST_F(C4DamagedFilesTest, AChangeToATableWithADamagedMemoFileFailsAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Files*)> damage;
+    const char* said;
+  };
+  const Case cases[] = {
+      // Writing at the block the header names would leave a file of
+      // gigabytes, nearly all of it a hole.
+      {"next free block far past the end",
+       [](Files* f) { c4::StoreBe32(c4::Bytes(&f->fpt[0]), 0x00FFFFFF); }, "past the end"},
+      {"memo file cut short", [](Files* f) { f->fpt.resize(f->fpt.size() - 200); }, "past the end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files damaged = good_;
+    c.damage(&damaged);
+    Install(damaged);
+    DATA4* data = d4open(code_.get(), dir_.Utf8("PATIENTS.DBF").c_str());
+    ASSERT_NE(data, nullptr) << error4text(code_.get());
+    ASSERT_EQ(d4goLow2(data, 1, 1, 0), 0);
+    const std::string text = "a new comment";
+    f4memoAssignN(c4_test::FieldNamed(data, "INFO"), text.data(), static_cast<unsigned>(text.size()));
+    EXPECT_EQ(d4flush(data), e4data);
+    EXPECT_NE(std::string(error4text(code_.get())).find(c.said), std::string::npos)
+        << error4text(code_.get());
+    d4close(data);
+    // A grown memo file is not read back whole: it may be gigabytes.
+    ASSERT_EQ(boost::filesystem::file_size(dir_.path() / "PATIENTS.FPT"), damaged.fpt.size());
+    Files after = Current();
+    EXPECT_EQ(after.dbf, damaged.dbf);
+    EXPECT_TRUE(after.fpt == damaged.fpt);
+    EXPECT_EQ(after.cdx, damaged.cdx);
+  }
+}
+
 }  // namespace

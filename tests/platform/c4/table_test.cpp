@@ -399,6 +399,12 @@ TEST_F(C4TableTest, AnIndexThatCannotBeUsedLeavesTheTableOpenWithoutIt) {
     EXPECT_EQ(d4tag(data, "CRITERE_NOM"), nullptr);
     EXPECT_NE(std::string(error4text(code_.get())).find(c.said), std::string::npos)
         << error4text(code_.get());
+    // A change would leave the index behind the rows: refused.
+    EXPECT_EQ(AppendRow(data, Patient("M0000002", "MARTIN", "Luc")), e4index);
+    ASSERT_EQ(d4top(data), 0);
+    d4delete(data);
+    EXPECT_EQ(d4flush(data), e4index);
+    d4changed(data, 0);  // drop the refused change
     EXPECT_EQ(d4close(data), 0);
     EXPECT_EQ(ReadFile(dir_.path() / "PATIENTS.DBF"), dbf);
     EXPECT_EQ(boost::filesystem::exists(dir_.path() / "PATIENTS.CDX"), c.present);
@@ -423,6 +429,105 @@ TEST_F(C4TableTest, FileNamesAreFoundWhateverTheirCase) {
   std::vector<std::vector<uint32_t>> orders = IndexFileOrders("patients.cdx");
   ASSERT_EQ(orders.size(), 3u);
   for (const auto& order : orders) EXPECT_EQ(order.size(), 2u);
+}
+
+TEST_F(C4TableTest, CreateKeepsOrReplacesExistingFilesWhateverTheirCase) {
+  // Leftovers of another run, named in another letter case.
+  WriteFile(dir_.path() / "patients.dbf", "old table");
+  WriteFile(dir_.path() / "Patients.fpt", "old memo");
+  WriteFile(dir_.path() / "patients.Cdx", "old index");
+  auto names = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : boost::filesystem::directory_iterator(dir_.path())) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> leftovers = names();
+
+  // With safety on, creating refuses and leaves every existing file alone.
+  code_->safety = 1;
+  EXPECT_EQ(c4_test::CreatePatientTable(code_.get(), TablePath()), nullptr);
+  EXPECT_EQ(names(), leftovers);
+  EXPECT_EQ(ReadFile(dir_.path() / "patients.dbf"), "old table");
+  EXPECT_EQ(ReadFile(dir_.path() / "Patients.fpt"), "old memo");
+  EXPECT_EQ(ReadFile(dir_.path() / "patients.Cdx"), "old index");
+
+  // Without it, the files are replaced under the names they have, so the
+  // table never opens a stale memo file or index beside the new ones.
+  code_->safety = 0;
+  DATA4* data = CreateWith({Patient("M0000001", "MARTIN", "Anne")});
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(d4top(data), 0);
+  c4_test::Assign(data, {{"INFO", "a memo"}});
+  data = Reopen(data);
+  EXPECT_EQ(names(), leftovers);
+  ASSERT_EQ(d4top(data), 0);
+  EXPECT_EQ(Get(data, "INFO"), "a memo");
+  EXPECT_NE(d4index(data, nullptr), nullptr);
+  EXPECT_EQ(d4close(data), 0);
+}
+
+TEST_F(C4TableTest, AUniqueTagReadFromAFileGivesALeavingKeyToTheNextRowHoldingIt) {
+  // Another program's unique tag keeps the first of two rows that share a
+  // key; when that row leaves the tag the second one must take its place.
+  const TAG4INFO tags[] = {{"BY_NOM", "NOM", ".NOT. DELETED()", r4uniqueContinue, 0},
+                           {nullptr, nullptr, nullptr, 0, 0}};
+  DATA4* data = d4create(code_.get(), TablePath().c_str(), c4_test::kPatientFields, tags);
+  ASSERT_NE(data, nullptr) << error4text(code_.get());
+  ASSERT_EQ(AppendRow(data, Patient("M0000001", "MARTIN", "Anne")), 0);
+  ASSERT_EQ(AppendRow(data, Patient("M0000002", "MARTIN", "Luc")), 0);
+  code_->errDefaultUnique = r4unique;
+  data = Reopen(data);
+  EXPECT_EQ(NumbersInOrder(data, "BY_NOM"), (std::vector<std::string>{"M0000001"}));
+  ASSERT_EQ(d4goLow2(data, 1, 1, 0), 0);
+  d4delete(data);
+  ASSERT_EQ(d4flush(data), 0);
+  EXPECT_EQ(NumbersInOrder(data, "BY_NOM"), (std::vector<std::string>{"M0000002"}));
+  // The key is held again, so another row with it is still refused.
+  EXPECT_EQ(AppendRow(data, Patient("M0000003", "MARTIN", "Eve")), r4unique);
+  EXPECT_EQ(d4close(data), 0);
+  std::vector<std::vector<uint32_t>> on_disk = IndexFileOrders();
+  ASSERT_EQ(on_disk.size(), 1u);
+  EXPECT_EQ(on_disk[0], (std::vector<uint32_t>{2}));
+}
+
+TEST_F(C4TableTest, ATableCreatedWithTagsHasItsIndexOpenWhateverTheContextSays) {
+  code_->autoOpen = 0;
+  DATA4* data = CreateWith({Patient("M0000001", "MARTIN", "Anne")});
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(d4index(data, nullptr), nullptr);
+  EXPECT_EQ(d4close(data), 0);
+  // Reopened without its index, the table can be read but not changed.
+  data = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(d4index(data, nullptr), nullptr);
+  EXPECT_EQ(d4recCountDo2(data), 1);
+  EXPECT_EQ(AppendRow(data, Patient("M0000002", "MARTIN", "Luc")), e4index);
+  EXPECT_EQ(d4close(data), 0);
+}
+
+TEST_F(C4TableTest, ARelationOutlivingItsTableIsFreedSafely) {
+  DATA4* data = CreateWith({Patient("M0000001", "MARTIN", "Anne")});
+  RELATE4* relation = relate4init(data);
+  ASSERT_NE(relation, nullptr);
+  EXPECT_EQ(d4close(data), 0);
+  EXPECT_EQ(relation->data, nullptr);
+  EXPECT_EQ(relate4free(relation, 1), 0);
+}
+
+TEST_F(C4TableTest, ATableThatNamesNoCodePageIsInTheMachinesCodePage) {
+  testing_support::ScopedEnv acp("WINHOST_ACP", "932");
+  code_->codePage = 0;  // the table gets no code page mark
+  DATA4* data = CreateWith({});
+  const std::string name = std::string(15, 'A') + "\x88\x9F";
+  ASSERT_EQ(AppendRow(data, {{"NUMERO", "T0000001"}, {"NOMKJ", name}, {"EXTNUM", "T0000001"}}), 0);
+  data = Reopen(data);
+  ASSERT_EQ(d4top(data), 0);
+  EXPECT_EQ(std::string(f4ptr(c4_test::FieldNamed(data, "NOMKJ")), 16), std::string(15, 'A') + " ");
+  EXPECT_EQ(d4close(data), 0);
+  EXPECT_EQ(ReadFile(dir_.path() / "PATIENTS.DBF")[29], '\0');
 }
 
 }  // namespace
