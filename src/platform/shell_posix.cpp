@@ -1,9 +1,11 @@
 #include "platform/shell.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -21,6 +23,9 @@ bool ShellOpen(const std::string& path_utf8, std::string* error) {
     if (error != nullptr) *error = std::strerror(rc);
     return false;
   }
+  // The viewer is not waited for, but its exit is collected so that it does
+  // not linger as a zombie while the tool runs on.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 
