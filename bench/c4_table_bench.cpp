@@ -13,26 +13,11 @@
 #include <string>
 
 #include "platform/c4/c4dll.h"
+#include "platform/c4/c4_test_util.h"
 
 namespace {
 
 constexpr int kPatients = 100000;
-
-const FIELD4INFO kFields[] = {
-    {"NUMERO", 'C', 8, 0, 0},   {"NOM", 'C', 40, 0, 0},      {"PRENOM", 'C', 30, 0, 0},
-    {"NOMKJ", 'C', 16, 0, 0},   {"PRENOMKJ", 'C', 16, 0, 0}, {"DATE", 'D', 8, 0, 0},
-    {"SECU", 'C', 31, 0, 0},    {"RUE", 'C', 32, 0, 0},      {"CODE", 'C', 10, 0, 0},
-    {"VILLE", 'C', 25, 0, 0},   {"TEL1", 'C', 20, 0, 0},     {"TEL2", 'C', 20, 0, 0},
-    {"INFO", 'M', 10, 0, 0},    {"PHOTO", 'C', 1, 0, 0},     {"EXTNUM", 'C', 16, 0, 0},
-    {nullptr, 0, 0, 0, 0},
-};
-
-const TAG4INFO kTags[] = {
-    {"CRITERE_NOM", "NOM+PRENOM", ".NOT. DELETED()", 0, 0},
-    {"CRITERE_NUMERO", "NUMERO", ".NOT. DELETED() .AND. SUBSTR(NUMERO,2,1)<'A'", r4unique, 0},
-    {"CRITERE_EXTNUM", "EXTNUM", ".NOT. DELETED()", r4unique, 0},
-    {nullptr, nullptr, nullptr, 0, 0},
-};
 
 const char* const kNames[] = {"MARTIN", "BERNARD", "DUBOIS", "THOMAS", "ROBERT", "RICHARD",
                               "PETIT", "DURAND", "LEROY", "MOREAU", "SIMON", "LAURENT",
@@ -74,7 +59,7 @@ class PatientTable {
     path_ = folder_ + "/PATIENTS.DBF";
     CODE4 c4{};
     code4initLow(&c4, nullptr, kC4VersionId, sizeof(CODE4), 0);
-    DATA4* data = d4create(&c4, path_.c_str(), kFields, kTags);
+    DATA4* data = d4create(&c4, path_.c_str(), c4_test::kPatientFields, c4_test::kPatientTags);
     for (int i = 1; i <= kPatients; ++i) AppendPatient(data, i);
     d4close(data);
     code4initUndo(&c4);
