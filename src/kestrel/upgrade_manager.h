@@ -1,0 +1,87 @@
+#pragma once
+
+// One whole run of the upgrade tool on one archive root: a migration
+// (Upgrade) or a sanity check (Check). It detects the legacy generation,
+// connects the server side, backs up and converts the legacy store, wires
+// and runs the migrator, and after a migration records the archive and
+// backs up the server's database. It keeps one error code for the run,
+// restores the legacy store when preparation fails, and always finishes the
+// report.
+//
+// The methods live in four files: upgrade_manager.cpp (the run),
+// backup_restore.cpp (the legacy store's backup and restore),
+// legacy_conversion.cpp (the ingest tools) and after_migration.cpp (the
+// migrated-archive list and the server database backup).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrel/backup_action.h"
+
+namespace kes {
+
+class UpgradeReporter;
+class VandlePatientDbHandler;
+class Migrator;
+class PatientCreator;
+class QuarantineHandler;
+
+// "Unknown version", "VRD", "TRQ7 in VRD format", "TRQ7", "TRQ8".
+std::wstring GetTrqVersionText(int generation);
+
+// The text centred in a line of dashes `width` wide, on the console.
+void PrintCenteredTitle(const std::wstring& text, int width);
+
+class UpgradeManager {
+ public:
+  UpgradeManager(const std::wstring& archive_root, int report_level);
+  ~UpgradeManager();
+  UpgradeManager(const UpgradeManager&) = delete;
+  UpgradeManager& operator=(const UpgradeManager&) = delete;
+
+  bool Upgrade();
+  bool Check();
+
+  int error_code() const { return error_code_; }
+  const std::wstring& backup_dir() const { return backup_dir_; }
+
+ private:
+  bool Prepare();
+  bool PrepareMigrator();
+  bool DoUpgrade();
+
+  // Legacy store backup and restore.
+  bool BackupDatabase();
+  bool PrepareBackup();
+  std::wstring CreateBackupDir();
+  bool PrepareBackupTabulix(const std::wstring& folder);
+  bool PrepareBackupJournal(const std::wstring& folder);
+  // False when a file could not be put back.
+  bool RestoreDatabase();
+
+  // Legacy store conversion through the ingest tools.
+  std::wstring PrepareVandlePatientDb();
+  std::wstring PrepareVandleJournalFile();
+  std::wstring ConvertTabulixToJournal(const std::wstring& table_folder);
+  std::wstring ConvertJournalToDb(const std::wstring& journal_folder);
+  std::wstring GetTabulixIngestToolPath();
+  std::wstring GetJournalIngestToolPath();
+
+  // After a successful migration.
+  void WriteUpgradeHistory();
+  void BackupQoraDB();
+
+  int report_level_;
+  std::shared_ptr<UpgradeReporter> reporter_;
+  int error_code_ = 0;
+  int trq_version_ = 0;
+  std::wstring archive_root_;
+  std::wstring backup_dir_;
+  std::vector<BackupAction> backup_actions_;
+  std::shared_ptr<VandlePatientDbHandler> vandle_db_handler_;
+  std::shared_ptr<Migrator> migrator_;
+  bool check_mode_ = false;
+};
+
+}  // namespace kes
