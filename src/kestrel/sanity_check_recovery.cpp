@@ -24,6 +24,7 @@ struct LeftoverFile {
   std::wstring name;
   std::wstring target_dir;  // the archive's folder it belongs in
   std::wstring original;    // its place there, once looked up
+  bool moved_back = false;
 };
 
 bool IsTableFile(const std::wstring& name) {
@@ -52,6 +53,11 @@ bool ListOrLog(const std::wstring& dir, const std::wstring& sanity_dir,
   return false;
 }
 
+void LogUnreadable(const std::wstring& path, const std::wstring& sanity_dir) {
+  LOG_ERROR("Cannot read {} in the sanity check folder {} left by an earlier run.",
+            base::WideToUtf8(path), base::WideToUtf8(sanity_dir));
+}
+
 // Adds the legacy files directly in one backup folder; what a conversion
 // wrote lies in subfolders and is passed over.
 bool CollectFromBackupDir(const std::wstring& backup_dir, const std::wstring& sanity_dir,
@@ -62,8 +68,7 @@ bool CollectFromBackupDir(const std::wstring& backup_dir, const std::wstring& sa
     const bool table = IsTableFile(entry.name);
     if (!table && !IsJournalFile(entry.name)) continue;
     if (entry.type == EntryType::kUnknown) {
-      LOG_ERROR("Cannot read {} in the sanity check folder {} left by an earlier run.",
-                base::WideToUtf8(entry.path), base::WideToUtf8(sanity_dir));
+      LogUnreadable(entry.path, sanity_dir);
       return false;
     }
     if (entry.type != EntryType::kFile) continue;
@@ -79,6 +84,10 @@ bool CollectLeftovers(const std::wstring& sanity_dir, const std::wstring& archiv
   std::vector<DirEntry> backup_dirs;
   if (!ListOrLog(backup_root, sanity_dir, backup_dirs)) return false;
   for (const DirEntry& entry : backup_dirs) {
+    if (entry.type == EntryType::kUnknown) {
+      LogUnreadable(entry.path, sanity_dir);
+      return false;
+    }
     if (entry.type == EntryType::kFolder &&
         !CollectFromBackupDir(entry.path, sanity_dir, archive_root, files)) {
       return false;
@@ -113,7 +122,7 @@ bool MoveBack(const LeftoverFile& file, const std::wstring& sanity_dir) {
 bool AllHaveSameOriginals(const std::vector<LeftoverFile>& files, const std::wstring& sanity_dir) {
   bool same = true;
   for (const LeftoverFile& file : files) {
-    if (base::HaveSameBytes(file.path, file.original)) continue;
+    if (file.moved_back || base::HaveSameBytes(file.path, file.original)) continue;
     LOG_WARN("Kept the sanity check folder {} left by an earlier run: {} differs from {}.",
              base::WideToUtf8(sanity_dir), base::WideToUtf8(file.path), base::WideToUtf8(file.original));
     same = false;
@@ -141,7 +150,9 @@ bool RecoverSanityCheckDir(const std::wstring& archive_root) {
     // Looked up only now, so that a file moved back from an earlier backup
     // folder is found under the name it was given.
     file.original = ResolveFixedName(file.target_dir, file.name);
-    if (!base::PathExists(file.original) && !MoveBack(file, sanity_dir)) return false;
+    if (base::PathExists(file.original)) continue;
+    if (!MoveBack(file, sanity_dir)) return false;
+    file.moved_back = true;
   }
   if (!AllHaveSameOriginals(files, sanity_dir)) return true;
 
