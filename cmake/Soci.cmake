@@ -7,7 +7,13 @@
 
 include(ExternalProject)
 
-set(SOCI_DEBIAN_SOURCE_DIR "${PROJECT_SOURCE_DIR}/.deps/soci" CACHE PATH
+# The same place scripts/setup.sh fetched it to: $KESTREL_DEPS_DIR when set.
+if(DEFINED ENV{KESTREL_DEPS_DIR})
+  set(kestrel_deps_dir "$ENV{KESTREL_DEPS_DIR}")
+else()
+  set(kestrel_deps_dir "${PROJECT_SOURCE_DIR}/.deps")
+endif()
+set(SOCI_DEBIAN_SOURCE_DIR "${kestrel_deps_dir}/soci" CACHE PATH
     "Folder holding Debian's soci 4.0.3 source package")
 set(SOCI_ORIG_TARBALL "${SOCI_DEBIAN_SOURCE_DIR}/soci_4.0.3.orig.tar.gz")
 set(SOCI_DEBIAN_TARBALL "${SOCI_DEBIAN_SOURCE_DIR}/soci_4.0.3-1.debian.tar.xz")
