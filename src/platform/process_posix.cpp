@@ -89,9 +89,13 @@ void Describe(int status, ChildEnd* end) {
   }
 }
 
+// Whether the id names one process: 0 and the ids that are negative as a
+// pid_t name process groups (-1 every process) to waitpid and kill.
+bool IsSingleProcessId(uint32_t id) { return id != 0 && id <= static_cast<uint32_t>(INT_MAX); }
+
 // Waits for the child's end, blocking or not. 1 when it ended (collected),
-// 0 when it still runs, -1 on failure. ECHILD after a blocking wait means
-// the system collected it already (SIGCHLD ignored): ended, end unknown.
+// 0 when it still runs, -1 on failure. ECHILD for a child of ours means the
+// system collected it already (SIGCHLD ignored): ended, end unknown.
 int Collect(pid_t pid, bool block, ChildEnd* end) {
   int status = 0;
   for (;;) {
@@ -102,7 +106,7 @@ int Collect(pid_t pid, bool block, ChildEnd* end) {
     }
     if (rc == 0) return 0;
     if (errno == EINTR) continue;
-    if (errno == ECHILD && block) {
+    if (errno == ECHILD) {
       if (end != nullptr) *end = ChildEnd();
       return 1;
     }
@@ -147,6 +151,7 @@ uint32_t StartChild(const std::wstring& command_line, const ChildOptions& option
 }
 
 bool WaitForChild(uint32_t child_id, uint32_t milliseconds, ChildEnd* end) {
+  if (!IsSingleProcessId(child_id)) return false;
   const pid_t pid = static_cast<pid_t>(child_id);
   if (milliseconds == kInfiniteWait) return Collect(pid, true, end) == 1;
   const int now = Collect(pid, false, end);
@@ -157,6 +162,7 @@ bool WaitForChild(uint32_t child_id, uint32_t milliseconds, ChildEnd* end) {
 }
 
 void ReleaseChild(uint32_t child_id) {
+  if (!IsSingleProcessId(child_id)) return;
   const pid_t pid = static_cast<pid_t>(child_id);
   // One thread per released child, waiting for that child alone: it cannot
   // take the end of a child that another part of the process waits for.
@@ -169,7 +175,7 @@ void ReleaseChild(uint32_t child_id) {
 }
 
 void KillProcess(uint32_t process_id) {
-  if (process_id == 0 || process_id > static_cast<uint32_t>(INT_MAX)) return;
+  if (!IsSingleProcessId(process_id)) return;
   kill(static_cast<pid_t>(process_id), SIGKILL);
 }
 

@@ -71,6 +71,28 @@ TEST(ProcessTest, ReportsHowTheChildEnded) {
   EXPECT_EQ(end.signal, SIGTERM);
 }
 
+TEST(ProcessTest, AChildCollectedByTheSystemStillEndsTheWait) {
+  // With SIGCHLD ignored the system collects children itself; the wait
+  // still ends with success, only how the child ended is unknown.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+  for (const uint32_t wait : {platform::kInfiniteWait, 60000u, 0u}) {
+    const uint32_t child = StartChild(L"/bin/sh -c \"exit 3\"", ChildOptions());
+    ASSERT_NE(child, 0u);
+    // A limited wait finds the child already gone.
+    if (wait != platform::kInfiniteWait) {
+      ASSERT_TRUE(WaitUntilGone(child));
+    }
+    ChildEnd end;
+    end.exited = true;
+    EXPECT_TRUE(WaitForChild(child, wait, &end)) << wait;
+    EXPECT_FALSE(end.exited || end.signaled) << wait;
+  }
+  sigaction(SIGCHLD, &previous, nullptr);
+}
+
 TEST(ProcessTest, HandsTheArgumentsOverAsSplitInUtf8) {
   TempDir dir;
   const std::wstring out = dir.Wide("out.txt");
