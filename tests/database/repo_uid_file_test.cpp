@@ -159,6 +159,22 @@ TEST_F(RepoUidFileTest, CreationFailures) {
   }
 }
 
+// Something that appears at the file's place while it is being made is
+// never replaced: it is read instead. A link to nowhere cannot be read.
+TEST_F(RepoUidFileTest, WhatHoldsThePlaceIsNeverReplaced) {
+  fs::create_directories(Repo() / ".data");
+  fs::create_symlink(temp_.path() / "nowhere", UidFile());
+  CapturedLog log;
+  std::wstring uid = L"before";
+  EXPECT_EQ(database::FileGetOrCreateRepoUid(RepoW(), uid), 2);
+  EXPECT_EQ(uid, L"before");
+  EXPECT_TRUE(Contains(log.Messages(), "ERROR|database::FileGetOrCreateRepoUid|Read uid file failed."));
+  EXPECT_TRUE(fs::is_symlink(UidFile()));
+  EXPECT_FALSE(fs::exists(temp_.path() / "nowhere"));
+  std::vector<fs::path> entries(fs::directory_iterator(Repo() / ".data"), {});
+  EXPECT_EQ(entries.size(), 1u);
+}
+
 TEST_F(RepoUidFileTest, MissingFileOrFolderReadsAsMissing) {
   std::wstring uid = L"before";
   EXPECT_EQ(database::ReadRepoUidFile(RepoW(), uid), database::RepoUidRead::kMissing);
