@@ -3,10 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/file_util.h"
@@ -48,6 +49,35 @@ int RequireInt(const journal::Record& record, const std::string& key) {
   return value;
 }
 
+// A value to bind: an integer when `text` is null, else a text (or a
+// blob when `blob`).
+struct Bound {
+  int number = 0;
+  const std::string* text = nullptr;
+  bool blob = false;
+};
+
+Bound Integer(const journal::Record& record, const std::string& key) {
+  return Bound{RequireInt(record, key), nullptr};
+}
+
+Bound PatientValue(const journal::Record& record, const journal::Field& field) {
+  if (field.key == "pt_key" || field.key == "vnum") return Integer(record, field.key);
+  return Bound{0, &field.value, field.key == "photo"};
+}
+
+void Bind(sqlite3_stmt* statement, int index, const Bound& value) {
+  if (!value.text) {
+    sqlite3_bind_int(statement, index, value.number);
+  } else if (value.blob) {
+    sqlite3_bind_blob(statement, index, value.text->data(), static_cast<int>(value.text->size()),
+                      SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_text(statement, index, value.text->data(), static_cast<int>(value.text->size()),
+                      SQLITE_TRANSIENT);
+  }
+}
+
 void RemoveSideFiles(const std::string& db) {
   for (const char* suffix : kSideSuffixes) std::remove((db + suffix).c_str());
 }
@@ -75,29 +105,12 @@ struct PatientDbBuilder::Impl {
     Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql);
   }
 
-  // Runs `sql` with the values bound in order; a null value binds NULL.
-  int Run(const std::string& sql, const std::vector<const std::string*>& values,
-          const std::vector<bool>& as_int, const std::vector<bool>& as_blob) {
+  // Runs `sql` with the values bound in order; the number of rows changed.
+  int Run(const std::string& sql, const std::vector<Bound>& values) {
     sqlite3_stmt* statement = nullptr;
     Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), sql);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
-    for (size_t i = 0; i < values.size(); ++i) {
-      const int index = static_cast<int>(i + 1);
-      const std::string* value = values[i];
-      if (!value) {
-        sqlite3_bind_null(statement, index);
-      } else if (as_int[i]) {
-        int number = 0;
-        ParseInt32(*value, number);
-        sqlite3_bind_int(statement, index, number);
-      } else if (as_blob[i]) {
-        sqlite3_bind_blob(statement, index, value->data(), static_cast<int>(value->size()),
-                          SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_text(statement, index, value->data(), static_cast<int>(value->size()),
-                          SQLITE_TRANSIENT);
-      }
-    }
+    for (size_t i = 0; i < values.size(); ++i) Bind(statement, static_cast<int>(i + 1), values[i]);
     Check(sqlite3_step(statement), sql);
     return sqlite3_changes(db);
   }
@@ -107,23 +120,16 @@ struct PatientDbBuilder::Impl {
     const std::vector<std::string>& columns = patient_db::PatientColumns();
     std::string names;
     std::string marks;
-    std::vector<const std::string*> values;
-    std::vector<bool> as_int;
-    std::vector<bool> as_blob;
+    std::vector<Bound> values;
     for (const journal::Field& field : record.fields) {
       if (std::find(columns.begin(), columns.end(), field.key) == columns.end()) {
         throw Failure{"patient record with unknown field '" + field.key + "'"};
       }
-      const bool integer = field.key == "pt_key" || field.key == "vnum";
-      if (integer) RequireInt(record, field.key);
       names += (names.empty() ? "" : ",") + field.key;
       marks += marks.empty() ? "?" : ",?";
-      values.push_back(&field.value);
-      as_int.push_back(integer);
-      as_blob.push_back(field.key == "photo");
+      values.push_back(PatientValue(record, field));
     }
-    Run("INSERT OR REPLACE INTO patient (" + names + ") VALUES (" + marks + ")", values, as_int,
-        as_blob);
+    Run("INSERT OR REPLACE INTO patient (" + names + ") VALUES (" + marks + ")", values);
   }
 
   void ApplyDir(const journal::Record& record) {
@@ -132,21 +138,13 @@ struct PatientDbBuilder::Impl {
         throw Failure{"ptdir record with unknown field '" + field.key + "'"};
       }
     }
-    RequireInt(record, "pt_key");
+    const Bound pt_key = Integer(record, "pt_key");
     const std::string* path = record.Find("path");
     if (!path) throw Failure{"ptdir record without path"};
-    static const std::string kActive = "1";
-    const std::string* active = record.Find("active");
-    if (active) {
-      RequireInt(record, "active");
-    } else {
-      active = &kActive;
-    }
-    const std::vector<const std::string*> values = {active, record.Find("pt_key"), path};
-    const std::vector<bool> as_int = {true, true, false};
-    const std::vector<bool> no_blob(3, false);
-    if (Run("UPDATE ptdir SET active=? WHERE pt_key=? AND path=?", values, as_int, no_blob) == 0) {
-      Run("INSERT INTO ptdir (active, pt_key, path) VALUES (?,?,?)", values, as_int, no_blob);
+    const Bound active = record.Find("active") ? Integer(record, "active") : Bound{1, nullptr};
+    const std::vector<Bound> values = {active, pt_key, Bound{0, path}};
+    if (Run("UPDATE ptdir SET active=? WHERE pt_key=? AND path=?", values) == 0) {
+      Run("INSERT INTO ptdir (active, pt_key, path) VALUES (?,?,?)", values);
     }
   }
 
