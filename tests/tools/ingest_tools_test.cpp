@@ -34,7 +34,8 @@ class IngestToolsTest : public ::testing::Test {
   }
 
   // The rows the legacy reader finds for a folder below kRoot.
-  std::vector<kes::VandlePatient> Lookup(kes::VandlePatientDbHandler& db, const std::string& dir) {
+  std::vector<kes::VandlePatient> Lookup(kes::VandlePatientDbHandler& db,
+                                         const std::string& dir) {
     std::vector<kes::VandlePatient> rows;
     EXPECT_TRUE(db.GetPatientsByDir(L"/archive/" + std::wstring(dir.begin(), dir.end()), rows));
     return rows;
@@ -44,7 +45,8 @@ class IngestToolsTest : public ::testing::Test {
 };
 
 TEST_F(IngestToolsTest, TableBecomesJournalBecomesDatabase) {
-  LegacyTablePatient first = testing_support::MakeTablePatient("P0000001", "Müller", "Zoë", "19310224");
+  using testing_support::MakeTablePatient;
+  LegacyTablePatient first = MakeTablePatient("P0000001", "Müller", "Zoë", "19310224");
   first.nomkj = "ミュラー";  // not in code page 1252: stored as '?'
   first.secu = "1 31 02 75 123 456";
   first.rue = "3 rue de l'Église";
@@ -55,10 +57,10 @@ TEST_F(IngestToolsTest, TableBecomesJournalBecomesDatabase) {
   first.info = "Allergic to latex.\r\nSee letter of 3 May — Dr Œhler.";
   first.photo = "1";
   first.extnum = "PMS-881";
-  LegacyTablePatient second = testing_support::MakeTablePatient("P0000002", "Œdipe", "François");
-  LegacyTablePatient gone = testing_support::MakeTablePatient("P0000003", "Removed", "Row", "19500101");
+  LegacyTablePatient second = MakeTablePatient("P0000002", "Œdipe", "François");
+  LegacyTablePatient gone = MakeTablePatient("P0000003", "Removed", "Row", "19500101");
   gone.deleted = true;
-  LegacyTablePatient third = testing_support::MakeTablePatient("B0000004", "Smith", "Ann", "20000101");
+  LegacyTablePatient third = MakeTablePatient("B0000004", "Smith", "Ann", "20000101");
   testing_support::WriteLegacyPatientTable(Path("backup"), {first, second, gone, third});
   // The table comes from Windows: its files may be named in any letter case.
   fs::rename(Path("backup/PATIENTS.DBF"), Path("backup/Patients.dbf"));
@@ -105,11 +107,12 @@ TEST_F(IngestToolsTest, TableBecomesJournalBecomesDatabase) {
 }
 
 TEST_F(IngestToolsTest, JournalsAreReplayedInNameOrder) {
-  LegacyPatientRow old_row = testing_support::MakeLegacyPatient(5, "T0000005", "Old", "Name", "1970-01-01");
-  LegacyPatientRow new_row = testing_support::MakeLegacyPatient(5, "T0000005", "New", "Name", "1970-01-01");
+  using testing_support::MakeLegacyPatient;
+  LegacyPatientRow old_row = MakeLegacyPatient(5, "T0000005", "Old", "Name", "1970-01-01");
+  LegacyPatientRow new_row = MakeLegacyPatient(5, "T0000005", "New", "Name", "1970-01-01");
   new_row.ctime = boost::none;
   new_row.photo = std::string("portrait 1.jpg");
-  const testing_support::LegacyDirRow folder{5, testing_support::LegacyDirPath("T.KXM/T0000005"), 1};
+  const testing_support::LegacyDirRow folder{5, testing_support::LegacyDirPath("T.KXM/T0000005")};
   fs::create_directories(Path("backup"));
   testing_support::WriteLegacyJournal(Path("backup/a.jrn"), {old_row}, {folder});
   // A later journal replaces the patient whole; its extension's case does

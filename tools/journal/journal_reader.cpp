@@ -102,8 +102,8 @@ void ParseLines(const std::vector<std::string>& lines, std::vector<Record>& reco
         continue;
       }
       if (static_cast<size_t>(count) != records.size()) {
-        throw LineError{"the end line counts " + std::to_string(count) + " records, the file holds " +
-                        std::to_string(records.size())};
+        throw LineError{"the end line counts " + std::to_string(count) +
+                        " records, the file holds " + std::to_string(records.size())};
       }
       if (i + 1 != lines.size()) throw LineError{"text after the end line"};
       return;

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
   if (!ingest::ParseIngestArgs(argc, argv, args, error)) return ingest::ReportBadArgs(kTool, error);
 
   std::vector<ingest::TableRow> rows;
-  if (!ingest::ReadPatientTable(args.input, rows, error)) return ingest::ReportFailure(kTool, error);
+  if (!ingest::ReadPatientTable(args.input, rows, error)) {
+    return ingest::ReportFailure(kTool, error);
+  }
   std::vector<journal::Record> records;
   for (const ingest::TableRow& row : rows) ingest::AppendPatientRecords(row, records);
 
