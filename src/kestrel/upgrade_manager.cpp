@@ -13,36 +13,15 @@
 #include "kestrel/archive_rules.h"
 #include "kestrel/check_report.h"
 #include "kestrel/common.h"
+#include "kestrel/hvs_db_handler.h"
 #include "kestrel/logging.h"
 #include "kestrel/migrator.h"
+#include "kestrel/quarantine.h"
 #include "kestrel/report_texts.h"
 #include "kestrel/sanity_check.h"
+#include "kestrel/sanity_check_recovery.h"
 #include "kestrel/upgrade_reporter.h"
 #include "kestrel/vandle_db_handler.h"
-
-// TEMPORARY until the server writers and the recovery land.
-#if __has_include("kestrel/hvs_db_handler.h")
-#include "kestrel/hvs_db_handler.h"
-#include "kestrel/quarantine.h"
-#else
-namespace kes {
-struct HvServerPatientDbHandler : PatientCreator {
-  HvServerPatientDbHandler(const std::string&, const std::wstring&) {
-    throw std::runtime_error("no server writer");
-  }
-};
-struct Quarantine : QuarantineHandler {
-  Quarantine(const std::string&, const std::wstring&) { throw std::runtime_error("no"); }
-};
-}  // namespace kes
-#endif
-#if __has_include("kestrel/sanity_check_recovery.h")
-#include "kestrel/sanity_check_recovery.h"
-#else
-namespace kes {
-inline bool RecoverSanityCheckDir(const std::wstring&) { return true; }
-}  // namespace kes
-#endif
 
 namespace kes {
 
