@@ -33,6 +33,8 @@ class UpgradeManagerTestPeer {
   std::shared_ptr<Migrator>& migrator() { return manager_.migrator_; }
   bool Prepare() { return manager_.Prepare(); }
   bool DoUpgrade() { return manager_.DoUpgrade(); }
+  bool UpgradeSteps() { return manager_.UpgradeSteps(); }
+  void AfterMigration() { manager_.AfterMigration(); }
   void BackupQoraDB() { manager_.BackupQoraDB(); }
   void WriteUpgradeHistory() { manager_.WriteUpgradeHistory(); }
   bool RunGuarded(const std::function<bool()>& steps) { return manager_.RunGuarded(steps); }
