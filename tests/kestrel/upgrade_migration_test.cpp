@@ -143,6 +143,29 @@ TEST_P(MigrationByGeneration, MovesTheStoreRegistersAndRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, MigrationByGeneration, ::testing::Values(1, 2, 3, 4));
 
+// The whole road with the project's stand-ins of the three programs: the
+// real table and journal files become "patient.db", every folder with a
+// legacy row is registered, and the server's database is backed up.
+TEST_P(MigrationByGeneration, RunsWithTheProjectTools) {
+  MakeProjectArchive(GetParam());
+  UseProjectTools();
+  testing_support::WriteFile(root_.path() / "registry.reg",
+                             "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
+                             "\"InstallDir\"=\"" KESTREL_TOOLS_BIN_DIR "/qora_db_backup\"\n"
+                             "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+
+  ASSERT_TRUE(RunUpgrade()) << log_.Text();
+  const fs::path backup = base::WideToUtf8(backup_dir());
+  for (const std::string& file : legacy_files()) {
+    EXPECT_TRUE(fs::exists(backup / fs::path(file).filename())) << file;
+  }
+  EXPECT_EQ(fs::exists(backup / "JrnFromTabulix" / "patients.jrn"), GetParam() <= 2);
+  EXPECT_GT(CountRows("QORA", "patient"), 0) << report_;
+  EXPECT_TRUE(Contains(report_, "Total patients in existing database: 30")) << report_;
+  EXPECT_TRUE(Contains(report_, "QORA DB backup: Database QORA backed up to")) << report_;
+}
+
 struct PreparationFailure {
   const char* label;
   int code;
