@@ -56,19 +56,8 @@ class MigrationTest : public UpgradeTest {
     UpgradeTest::SetUp();
     CreateTrustedInstance();
     config::QoraConfigFile::Instance()->dbServerName = "localhost\\VAVIVIRAZO";
-    // The server's backup program records that it ran and what it was given.
-    const fs::path tool_dir = temp_.path() / "Lumaro";
-    result_file_ = base::WideToUtf8(base::GetDbBackupResultFilePath());
-    testing_support::WriteFile(
-        tool_dir / "QoraDbBackup.exe",
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + temp_.Utf8("backup_args.txt") +
-            "'\nprintf '{\"errorCode\": 0, \"errorMsg\": \"Done\"}' > '" + result_file_ + "'\n");
-    fs::permissions(tool_dir / "QoraDbBackup.exe", fs::owner_all);
-    testing_support::WriteFile(root_.path() / "registry.reg",
-                               "Windows Registry Editor Version 5.00\n\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
-                               "\"InstallDir\"=\"" + tool_dir.string() + "\"\n"
-                               "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+    InstallBackupTool("printf '{\"errorCode\": 0, \"errorMsg\": \"Done\"}' > '" +
+                      BackupResultFile() + "'");
   }
   void TearDown() override {
     config::QoraConfigFile::Instance()->dbServerName = "localhost\\VAVIVIRAZO";
@@ -98,7 +87,6 @@ class MigrationTest : public UpgradeTest {
     return testing_support::ReadFile(root_.path() / "ProgramData/PQ/DVD_TRQ/MigratedDBPaths.txt");
   }
 
-  std::string result_file_;
 };
 
 class MigrationByGeneration : public MigrationTest, public ::testing::WithParamInterface<int> {};

@@ -10,6 +10,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/product_util.h"
 #include "kestrel/support/legacy_journal.h"
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/support/legacy_patient_table.h"
@@ -150,6 +151,22 @@ void UpgradeTest::InstallWorkingTools() {
 void UpgradeTest::RemoveTool(Tool tool) {
   fs::remove_all(ToolFolder(tool));
   fs::create_directories(ToolFolder(tool));
+}
+
+void UpgradeTest::InstallBackupTool(const std::string& body) {
+  const fs::path tool = temp_.path() / "Lumaro" / "QoraDbBackup.exe";
+  WriteFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + temp_.Utf8("backup_args.txt") + "'\n" +
+                      body + "\n");
+  ::chmod(tool.c_str(), 0755);
+  WriteFile(root_.path() / "registry.reg",
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
+            "\"InstallDir\"=\"" + tool.parent_path().string() + "\"\n"
+            "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+}
+
+std::string UpgradeTest::BackupResultFile() const {
+  return base::WideToUtf8(base::GetDbBackupResultFilePath());
 }
 
 void UpgradeTest::UseProjectTools() {

@@ -84,6 +84,11 @@ class UpgradeTest : public database_testing::SqlServerTest {
   // file, the journal tool the archive's prepared "patient.db".
   void InstallWorkingTools();
   void RemoveTool(Tool tool);
+  // The server's database backup program, named by the registry: a script
+  // that records its arguments ("backup_args.txt") and then runs `body`.
+  void InstallBackupTool(const std::string& body);
+  // Where the backup program leaves its result.
+  std::string BackupResultFile() const;
   // Both tools are the project's stand-ins from the build.
   void UseProjectTools();
   // The tool's folder in the test folder (what the link beside the program
