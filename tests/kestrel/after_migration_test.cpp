@@ -1,11 +1,6 @@
 // The server database backup after a migration: which servers get it, and
 // how the backup program's result file becomes the report's line.
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -16,21 +11,6 @@
 
 namespace upgrade_testing {
 namespace {
-
-// Sets or clears the file's immutable flag; false where the file system or
-// the process's rights do not allow it.
-bool SetImmutable(const std::string& path, bool immutable) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
 
 class AfterMigrationTest : public UpgradeTest {
  protected:

@@ -280,5 +280,25 @@ TEST_F(MigrationTest, ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun) {
   }
 }
 
+// A legacy file that cannot come back from an earlier check's working
+// folder stops the migration before anything is moved.
+TEST_F(MigrationTest, UnrecoverableSanityCheckFolderStopsTheMigration) {
+  MakeArchive(3);
+  const fs::path left = archive_ / ".sanity_check/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  fs::create_directories(left);
+  const fs::path moved = left / "b.jrn";
+  fs::rename(archive_ / ".trq_data/jrndir/b.jrn", moved);
+  if (!SetImmutable(moved.string(), true)) GTEST_SKIP() << "no immutable files here";
+  const Manifest before = TakeManifest();
+
+  EXPECT_FALSE(RunUpgrade());
+  SetImmutable(moved.string(), false);
+  EXPECT_EQ(error_code(), 5);
+  EXPECT_TRUE(Contains(log_.Text(), "Prepare failed, Failed to backup legacy database!"));
+  EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
+  EXPECT_EQ(TakeManifest(), before);
+  EXPECT_EQ(CountRows("QORA", "patient"), 0);
+}
+
 }  // namespace
 }  // namespace upgrade_testing

@@ -127,4 +127,9 @@ std::string ReadReport(const std::wstring& path);
 
 bool Contains(const std::string& text, const std::string& piece);
 
+// Sets or clears the file's immutable flag, which keeps even the superuser
+// from renaming or removing it; false where the file system or the
+// process's rights do not allow it.
+bool SetImmutable(const std::string& path, bool immutable);
+
 }  // namespace upgrade_testing
