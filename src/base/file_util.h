@@ -35,6 +35,10 @@ std::wstring GetFileStem(const std::wstring& path);
 // write time); false when either cannot be opened.
 bool IsSamePath(const std::wstring& a, const std::wstring& b);
 
+// Whether both are regular files (links followed) of the same bytes; false
+// when either cannot be opened or read to its end.
+bool HaveSameBytes(const std::wstring& a, const std::wstring& b);
+
 bool CanOpenPath(const std::wstring& path, uint32_t access);
 bool IsPathReadable(const std::wstring& path);
 bool IsPathWritable(const std::wstring& path);

@@ -30,8 +30,9 @@ class BackupItem {
 };
 
 // The item of a sanity check: the file is copied, never moved, so the
-// archive is left as it was. Restoring copies it back, onto a missing
-// source only.
+// archive is left as it was. Restoring copies it back only where the source
+// has gone meanwhile; a source still in place is kept and counts as
+// restored, since a copy never replaces a file.
 class BackupItemByCopy : public BackupItem {
  public:
   using BackupItem::BackupItem;
@@ -39,15 +40,18 @@ class BackupItemByCopy : public BackupItem {
   bool Restore(std::string* error) override;
 };
 
+// The items are held by pointer so that each keeps its own kind; a copied
+// action shares its items with the original.
 class BackupAction {
  public:
   // `move` is true in a migration and false in a sanity check.
   explicit BackupAction(bool move);
 
   void AddItem(const std::wstring& source, const std::wstring& backup_path);
-  // Every item in order; stops at the first that fails.
+  // Every item in order; stops at the first that fails, with an error line.
   bool Backup();
-  // Every item that was backed up, in order; stops at the first failure.
+  // Every item that was backed up, in order; stops at the first failure,
+  // with an error line, so the later items stay at their backup place.
   bool Restore();
 
   const std::vector<std::shared_ptr<BackupItem>>& items() const { return items_; }
