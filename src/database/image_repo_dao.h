@@ -26,6 +26,10 @@ std::string BuildUpdateSql(const std::string& table, const std::vector<std::stri
 // creates the file with a new UUID when it is missing. Returns
 // ImageRepoResult Ok, UidReadFailed or UidCreateFailed.
 int FileGetOrCreateRepoUid(const std::wstring& repo_path, std::wstring& uid);
+// The same, also giving the file's whole text as it stands (`uid` is that
+// text trimmed), so that a row stored under the untrimmed text can be found.
+int FileGetOrCreateRepoUid(const std::wstring& repo_path, std::wstring& uid,
+                           std::wstring* as_read);
 
 class ImageRepoDao {
  public:
