@@ -197,6 +197,39 @@ TEST_F(KestrelCommandLineTest, CheckModeStartsWithoutConfiguration) {
   EXPECT_EQ(Log().find("QORA config"), std::string::npos) << Log();
 }
 
+// ROOT, ROOT/ and ROOT// are one archive to the run, a relative root is
+// taken from the current folder, and a root on a mapped drive reaches the
+// run in its UNC form; the console shows the root as given.
+TEST_F(KestrelCommandLineTest, TheRunGetsTheRootsAbsoluteAndUncForm) {
+  testing_support::WriteFile(machine_.path() / "registry.reg",
+                             "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Network\\Z]\r\n"
+                             "\"RemotePath\"=\"\\\\\\\\server\\\\share\"\r\n");
+  const struct {
+    std::string given;
+    std::string working_dir;
+    std::string run_root;
+  } cases[] = {
+      {archive_, "", archive_},
+      {archive_ + "/", "", archive_},
+      {archive_ + "//", "", archive_},
+      {"archive/", machine_.Utf8(), archive_},
+      {"./archive", machine_.Utf8(), archive_},
+      {"Z:\\repo\\", "", "\\\\server\\share\\repo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    fs::remove(machine_.path() / kLogFile);
+    ChildRun run;
+    run.arguments = {KESTREL_BINARY, "-c", c.given};
+    run.working_dir = c.working_dir;
+    const ChildResult result = testing_support::RunChild(run);
+    EXPECT_EQ(result.out.compare(0, 11 + c.given.size(), "REPO path:" + c.given + "\n"), 0)
+        << result.out;
+    EXPECT_TRUE(HasLogLine("INFO", "Archive root:" + c.run_root + ", TRQ version")) << Log();
+  }
+}
+
 // An exception that no step handles ends the run with -1 and a log line,
 // not through std::terminate: here a relative root in a current folder
 // that was removed, which cannot be made absolute.
