@@ -6,29 +6,11 @@
 
 #include <sqlite3.h>
 
+#include "patient_db/patient_db_schema.h"
+
 namespace testing_support {
 
 namespace {
-
-const char kSchema[] =
-    "CREATE TABLE patient ("
-    " pt_key INTEGER PRIMARY KEY, ctime TEXT, guid TEXT, vnum INTEGER,"
-    " patient_id TEXT, rivo_patient_id TEXT, rivo_id TEXT, insurance_number TEXT,"
-    " last_name TEXT, first_name TEXT, middle_name TEXT, prefix TEXT, suffix TEXT,"
-    " birth_date TEXT, sex TEXT, pregnancy TEXT, address TEXT, town TEXT,"
-    " postal_code TEXT, cellular_phone TEXT, home_phone TEXT, work_phone TEXT,"
-    " comments TEXT, email TEXT, first_name_ideograms TEXT, last_name_ideograms TEXT,"
-    " photo TEXT);"
-    "CREATE TABLE ptdir ("
-    " dir_key INTEGER PRIMARY KEY, pt_key INTEGER REFERENCES patient(pt_key),"
-    " path TEXT, active INTEGER);"
-    "CREATE INDEX ptdir_path ON ptdir(path);"
-    "CREATE VIEW v$internal_patient AS SELECT"
-    " pt_key, ctime, guid, vnum, patient_id, rivo_patient_id, rivo_id, insurance_number,"
-    " last_name, first_name, middle_name, prefix, suffix, birth_date, sex, pregnancy,"
-    " address, town, postal_code, cellular_phone, home_phone, work_phone, comments, email,"
-    " first_name_ideograms, last_name_ideograms, photo FROM patient;"
-    "CREATE VIEW v$internal_ptdir AS SELECT pt_key, path, active FROM ptdir;";
 
 const char kInsertPatient[] =
     "INSERT INTO patient VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -137,7 +119,7 @@ LegacyPatientDbWriter::LegacyPatientDbWriter(const std::string& db_path)
   impl_->db.reset(raw);
   sqlite3* db = impl_->db.get();
   Check(db, rc, "open");
-  Check(db, sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr), "schema");
+  Check(db, sqlite3_exec(db, patient_db::kSchemaSql, nullptr, nullptr, nullptr), "schema");
   Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
   impl_->insert_patient = Prepare(db, kInsertPatient);
   impl_->insert_dir = Prepare(db, kInsertDir);
