@@ -43,16 +43,14 @@ InputSource OpenInput(const ChildRun& run, const TempDir& dir) {
   return source;
 }
 
-[[noreturn]] void ExecChild(const ChildRun& run, int in, int out, int err) {
+// Runs in the forked child: only calls that are safe there, no allocation.
+[[noreturn]] void ExecChild(const ChildRun& run, char* const* argv, int in, int out, int err) {
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
   if (!run.working_dir.empty()) {
     if (chdir(run.working_dir.c_str()) != 0) _exit(126);
     if (run.remove_working_dir && rmdir(run.working_dir.c_str()) != 0) _exit(126);
   }
-  std::vector<char*> argv;
-  for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execv(argv[0], argv);
   _exit(127);
 }
 
@@ -68,9 +66,12 @@ ChildResult RunChild(const ChildRun& run) {
     ADD_FAILURE() << "cannot prepare the child's streams";
     return result;
   }
+  std::vector<char*> argv;
+  for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid == 0) ExecChild(run, input.child_fd, out, err);
+  if (pid == 0) ExecChild(run, argv.data(), input.child_fd, out, err);
   close(input.child_fd);
   close(out);
   close(err);
