@@ -10,6 +10,9 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "kestrel/support/legacy_journal.h"
+#include "kestrel/support/legacy_patient_db.h"
+#include "kestrel/support/legacy_patient_table.h"
 #include "kestrel/support/synthetic_archive.h"
 #include "kestrel/upgrade_reporter.h"
 
@@ -82,6 +85,35 @@ void UpgradeTest::MakeArchive(int generation, const std::vector<std::string>& ta
   legacy_files_ = files;
 }
 
+void UpgradeTest::MakeProjectArchive(int generation) {
+  testing_support::GenerateArchive(archive_.string(), prepared_db_.string(), kFolders);
+  std::vector<testing_support::LegacyTablePatient> table;
+  std::vector<testing_support::LegacyPatientRow> patients;
+  std::vector<testing_support::LegacyDirRow> dirs;
+  for (int i = 0; i < kFolders; ++i) {
+    const std::string name = testing_support::SyntheticFolderName(i);
+    table.push_back(testing_support::MakeTablePatient(name, "Doe", "Jane", "19800102"));
+    patients.push_back(testing_support::MakeLegacyPatient(i + 1, name, "Doe", "Jane", "1980-01-02"));
+    dirs.push_back({i + 1, testing_support::LegacyDirPath(name.substr(0, 1) + ".KXM/" + name), 1});
+  }
+  legacy_files_.clear();
+  if (generation == 1) fs::remove_all(archive_ / ".trq_data");
+  if (generation <= 2) {
+    testing_support::WriteLegacyPatientTable(archive_.string(), table);
+    legacy_files_ = {"PATIENTS.cdx", "PATIENTS.DBF", "PATIENTS.fpt"};
+  }
+  if (generation >= 2) {
+    const std::string journal = generation == 4 ? ".trq_data/.version_4.4/db_journal/0001.jrn"
+                                                : ".trq_data/jrndir/0001.jrn";
+    fs::create_directories((archive_ / journal).parent_path());
+    testing_support::WriteLegacyJournal((archive_ / journal).string(), patients, dirs);
+    legacy_files_.push_back(journal);
+  }
+  for (const std::string& file : legacy_files_) {
+    if (!fs::exists(archive_ / file)) throw std::runtime_error("no legacy file " + file);
+  }
+}
+
 Manifest UpgradeTest::TakeManifest(bool without_sanity_check) const {
   Manifest manifest;
   for (fs::recursive_directory_iterator it(archive_), end; it != end; ++it) {
@@ -118,6 +150,13 @@ void UpgradeTest::InstallWorkingTools() {
 void UpgradeTest::RemoveTool(Tool tool) {
   fs::remove_all(ToolFolder(tool));
   fs::create_directories(ToolFolder(tool));
+}
+
+void UpgradeTest::UseProjectTools() {
+  for (size_t i = 0; i < links_.size(); ++i) {
+    fs::remove(links_[i]);
+    fs::create_directory_symlink(fs::path(KESTREL_TOOLS_BIN_DIR) / links_[i].filename(), links_[i]);
+  }
 }
 
 std::string UpgradeTest::RecordedArgs(Tool tool) const {

@@ -33,6 +33,8 @@ class UpgradeManagerTestPeer {
   std::shared_ptr<Migrator>& migrator() { return manager_.migrator_; }
   bool Prepare() { return manager_.Prepare(); }
   bool DoUpgrade() { return manager_.DoUpgrade(); }
+  bool UpgradeSteps() { return manager_.UpgradeSteps(); }
+  void AfterMigration() { manager_.AfterMigration(); }
   void BackupQoraDB() { manager_.BackupQoraDB(); }
   void WriteUpgradeHistory() { manager_.WriteUpgradeHistory(); }
   bool RunGuarded(const std::function<bool()>& steps) { return manager_.RunGuarded(steps); }
@@ -64,6 +66,10 @@ class UpgradeTest : public database_testing::SqlServerTest {
   void MakeArchive(int generation,
                    const std::vector<std::string>& table_names = {"PATIENTS.cdx", "PATIENTS.DBF",
                                                                   "PATIENTS.fpt"});
+  // The same archive with a legacy store that the project's stand-ins of
+  // the ingest tools read: a real dBASE table and journal files describing
+  // every patient folder.
+  void MakeProjectArchive(int generation);
   // The legacy store files of the archive, relative to its root.
   const std::vector<std::string>& legacy_files() const { return legacy_files_; }
 
@@ -78,6 +84,8 @@ class UpgradeTest : public database_testing::SqlServerTest {
   // file, the journal tool the archive's prepared "patient.db".
   void InstallWorkingTools();
   void RemoveTool(Tool tool);
+  // Both tools are the project's stand-ins from the build.
+  void UseProjectTools();
   // The tool's folder in the test folder (what the link beside the program
   // leads to).
   fs::path ToolFolder(Tool tool) const;
