@@ -68,8 +68,10 @@ std::wstring UpgradeManager::CreateBackupDir() {
   kes::TrackMethodLog trace("kes::UpgradeManager::CreateBackupDir");
   std::wstring parent;
   if (check_mode_) {
+    // An earlier check's working folder was dealt with before the generation
+    // was read: it is gone, or it was kept because it holds the only copy of
+    // a legacy file, which this check must not remove either.
     sanity_check_dir_ = ResolveFixedName(archive_root_, kSanityCheckFolder);
-    base::RemoveAll(sanity_check_dir_);
     parent = base::JoinPath(sanity_check_dir_, kBackupFolder);
   } else {
     parent = ResolveFixedName(ResolveFixedName(archive_root_, kDataFolder), kBackupFolder);
@@ -122,10 +124,15 @@ bool UpgradeManager::RestoreDatabase() {
     if (!restored) return false;
   }
   if (backup_dir_.empty() || !base::PathExists(backup_dir_)) return true;
-  const std::wstring removed = check_mode_ ? sanity_check_dir_ : backup_dir_;
   std::string error;
-  if (!base::RemoveAll(removed, &error)) {
+  if (!base::RemoveAll(backup_dir_, &error)) {
     LOG_WARN("Remove backup directory [{}] failed:{}", U8(backup_dir_), error);
+  }
+  if (check_mode_) {
+    // The working folder goes with this check's backup, unless it still
+    // holds what an earlier check left and the recovery kept.
+    base::RemovePath(base::GetParentPath(backup_dir_));
+    base::RemovePath(sanity_check_dir_);
   }
   return true;
 }

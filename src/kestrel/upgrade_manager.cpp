@@ -29,8 +29,9 @@ namespace {
 
 constexpr int kBannerWidth = 120;
 // The error code of a run that an exception stopped; it has no text of its
-// own and reads "Unknown error!" in the report.
-constexpr int kUnexpectedErrorCode = 11;
+// own and reads "Unknown error!" in the report; it stays clear of the codes
+// the run's steps set.
+constexpr int kUnexpectedErrorCode = 12;
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 

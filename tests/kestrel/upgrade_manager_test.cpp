@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -191,7 +193,7 @@ TEST_F(UpgradeTest, CheckStoppedByAnExceptionIsClosed) {
 
   EXPECT_EQ(TakeManifest(), before);
   EXPECT_FALSE(fs::exists(archive_ / ".sanity_check"));
-  EXPECT_EQ(error_code(), 11);
+  EXPECT_EQ(error_code(), 12);
   EXPECT_TRUE(Contains(report_, "Unknown error!")) << report_;
   EXPECT_TRUE(Contains(report_, "Sanity Check Terminated"));
   EXPECT_TRUE(Contains(output_, "Sanity check complete!")) << output_;
@@ -212,6 +214,25 @@ TEST_F(UpgradeTest, CheckPutsBackWhatAnOlderCheckLeftOut) {
   EXPECT_TRUE(RunCheck()) << log_.Text();
   EXPECT_TRUE(Contains(report_, "TRQ VERSION: TRQ7.")) << report_;
   EXPECT_EQ(TakeManifest(), before);
+}
+
+// An older check's working folder whose journal differs from the archive's
+// may hold the only copy of that journal: the recovery keeps it, and the
+// next check must not remove it either.
+TEST_F(UpgradeTest, CheckKeepsAnEarlierWorkingFolderThatHoldsTheOnlyCopy) {
+  MakeArchive(3);
+  const fs::path left = archive_ / ".sanity_check/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  fs::create_directories(left);
+  const fs::path kept = left / fs::path(legacy_files().front()).filename();
+  {
+    std::ofstream out(kept.string(), std::ios::binary);
+    out << "an older journal";
+  }
+  const Manifest before = TakeManifest(false);
+
+  EXPECT_TRUE(RunCheck()) << log_.Text();
+
+  EXPECT_EQ(TakeManifest(false), before);
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(MigrationTest, ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun) {
   InstallScript(Tool::kTabulix, "rmdir '" + doomed.string() + "'; mkdir -p \"$4\"");
   EXPECT_THROW(RunUpgrade(), std::exception);
   fs::current_path(cwd);
-  EXPECT_EQ(error_code(), 11);
+  EXPECT_EQ(error_code(), 12);
   EXPECT_EQ(ManifestWithoutServerTraces(), before);
   EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
   EXPECT_TRUE(Contains(report_, "Unknown error!"));
@@ -272,7 +272,7 @@ TEST_F(MigrationTest, ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun) {
                std::runtime_error);
   testing::internal::GetCapturedStdout();
   report_ = ReadReport(peer.reporter()->report_path());
-  EXPECT_EQ(manager.error_code(), 11);
+  EXPECT_EQ(manager.error_code(), 12);
   EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
   for (const std::string& file : legacy_files()) {
     EXPECT_FALSE(fs::exists(archive_ / file)) << file;
