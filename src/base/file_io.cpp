@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/code_page.h"
+#include "platform/new_file.h"
 
 namespace base {
 
@@ -55,6 +56,13 @@ bool WriteLineToFile(const std::wstring& path, const std::string& text, bool app
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
   return ok;
+}
+
+bool WriteNewFile(const std::wstring& path, const std::string& bytes, bool& exists,
+                  std::string* error) {
+  const platform::NewFileResult result = platform::WriteNewFile(WideToUtf8(path), bytes, error);
+  exists = result == platform::NewFileResult::kExists;
+  return result == platform::NewFileResult::kCreated;
 }
 
 }  // namespace base

@@ -16,4 +16,11 @@ bool ReadFileToString(const std::wstring& path, std::string& out, bool by_lines)
 // False when the file cannot be opened, written, flushed or closed.
 bool WriteLineToFile(const std::wstring& path, const std::string& text, bool append);
 
+// Makes a new file holding `bytes` that no reader ever sees partly written
+// and that never replaces anything: false when no file was made, with
+// `exists` telling whether something already had the path (set on every
+// call) and `error` the system's message for a failure.
+bool WriteNewFile(const std::wstring& path, const std::string& bytes, bool& exists,
+                  std::string* error = nullptr);
+
 }  // namespace base

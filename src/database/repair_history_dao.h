@@ -3,7 +3,8 @@
 // Data access to the repair history, table `history` of database
 // "Migration": the only code that reads or writes it. Every operation
 // borrows one session of the named pool for its own length and reports
-// failures by its result after logging them.
+// failures by its result after logging them; a pool that is not registered
+// is such a failure.
 
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ class RepairHistoryDao {
 
 namespace soci {
 
+// Read by column name; patient_info and field1 may be NULL, and a status
+// outside the RepairStatus codes reads as -1. Written as named values, an
+// empty optional as NULL.
 template <>
 struct type_conversion<database::RepairHistory> {
   typedef values base_type;

@@ -42,6 +42,21 @@ class CapturedLog {
     return lines;
   }
 
+  // The lines without their source location: "LEVEL|function|message".
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const std::string& line : Lines()) {
+      const size_t location = line.find('|');
+      const size_t function = line.find('|', location + 1);
+      if (function == std::string::npos) {
+        messages.push_back(line);  // a message's own second line
+        continue;
+      }
+      messages.push_back(line.substr(0, location) + line.substr(function));
+    }
+    return messages;
+  }
+
  private:
   std::ostringstream stream_;
   std::shared_ptr<spdlog::logger> previous_;

@@ -70,3 +70,24 @@ TEST(FileIoTest, WriteLineToFileReportsAFailedWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileIoTest, WriteNewFileNeverReplaces) {
+  TempDir dir;
+  bool exists = true;
+  std::string error;
+  EXPECT_TRUE(base::WriteNewFile(dir.Wide("new.txt"), "abc", exists, &error)) << error;
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(ReadFile(dir.path() / "new.txt"), "abc");
+
+  EXPECT_FALSE(base::WriteNewFile(dir.Wide("new.txt"), "xyz", exists, &error));
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(ReadFile(dir.path() / "new.txt"), "abc");
+
+  EXPECT_FALSE(base::WriteNewFile(dir.Wide("missing/new.txt"), "abc", exists, &error));
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The reads and writes of table `history` of database "Migration".
+
+#include "database/repair_history_dao.h"
+
+#include <exception>
+
+#include <boost/optional.hpp>
+#include <soci/boost-optional.h>
+#include <soci/soci.h>
+
+#include "base/code_page.h"
+#include "base/log.h"
+#include "base/track_method_log.h"
+#include "database/registered_pool.h"
+
+namespace database {
+
+RepairHistoryDao::RepairHistoryDao(const std::string& database_name)
+    : database_name_(database_name) {}
+
+bool RepairHistoryDao::Create(const RepairHistory& record, int& new_id) {
+  base::TrackMethodLog track("database::RepairHistoryDao::Create");
+  const std::string sql =
+      "INSERT INTO history(patient_dir, patient_info, qora_repo_uid, status) OUTPUT INSERTED.id "
+      "VALUES (:patient_dir, :patient_info, :qora_repo_uid, :status)";
+  LOG_DEBUG("Insert Repair History SQL: {}.", sql);
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    soci::transaction transaction(session);
+    boost::optional<int> id;
+    soci::statement statement = (session.prepare << sql, soci::use(record), soci::into(id));
+    if (statement.execute(true) && id) {
+      new_id = *id;
+      transaction.commit();
+      return true;
+    }
+    LOG_ERROR("Failed to insert History to DB.");
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to insert Migration.dbo.history in DB. Error: {}.", e.what());
+  }
+  return false;
+}
+
+bool RepairHistoryDao::DoesDirExist(const std::wstring& patient_dir, const std::wstring& repo_uid,
+                                    bool& exists) {
+  const std::string sql =
+      "SELECT COUNT(*) FROM history WHERE qora_repo_uid=:qora_repo_uid AND "
+      "patient_dir=:patient_dir AND status!=0";
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    int count = 0;
+    session << sql, soci::use(repo_uid, "qora_repo_uid"), soci::use(patient_dir, "patient_dir"),
+        soci::into(count);
+    exists = count > 0;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to find history ids in DB. image_repo: {}. Error: {}.",
+              base::WideToUtf8(repo_uid), e.what());
+  }
+  exists = false;
+  return false;
+}
+
+bool RepairHistoryDao::Find(const std::wstring& repo_uid, std::vector<int>& ids) {
+  const std::string sql = "SELECT id FROM history WHERE qora_repo_uid=:qora_repo_uid";
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    int id = 0;
+    soci::statement statement =
+        (session.prepare << sql, soci::use(repo_uid, "qora_repo_uid"), soci::into(id));
+    statement.execute(false);
+    while (statement.fetch()) ids.push_back(id);
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to find history ids in DB. image_repo: {}. Error: {}.",
+              base::WideToUtf8(repo_uid), e.what());
+  }
+  return false;
+}
+
+bool RepairHistoryDao::Query(const std::vector<int>& statuses, const std::wstring& repo_uid,
+                             std::vector<RepairHistory>& rows) {
+  base::TrackMethodLog track("database::RepairHistoryDao::Query");
+  const std::string sql = BuildRepairHistoryQuerySql(statuses, repo_uid);
+  LOG_DEBUG("Query Repair History SQL: {}.", sql);
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    RepairHistory row;
+    soci::statement statement(session);
+    statement.exchange(soci::into(row));
+    if (!repo_uid.empty()) statement.exchange(soci::use(repo_uid, "qora_repo_uid"));
+    statement.alloc();
+    statement.prepare(sql);
+    statement.define_and_bind();
+    statement.execute(false);
+    while (statement.fetch()) rows.push_back(row);
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to select Migration.dbo.history. Error: {}.", e.what());
+  }
+  return false;
+}
+
+bool RepairHistoryDao::UpdateToFixed(int id) {
+  base::TrackMethodLog track("database::RepairHistoryDao::UpdateToFixed");
+  const std::string sql = "UPDATE history SET field1=:field1 WHERE id=:id";
+  LOG_DEBUG("Update Repair History status SQL: {}.", sql);
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    soci::transaction transaction(session);
+    soci::statement statement = (session.prepare << sql, soci::use(kRepairFixed, "field1"),
+                                 soci::use(id, "id"));
+    statement.execute(true);
+    const long long affected_rows = statement.get_affected_rows();
+    transaction.commit();
+    if (affected_rows != 1) {
+      LOG_WARN("Result of update Migration.dbo.history is invalid. affected_rows: {}.",
+               affected_rows);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to update Migration.dbo.history in DB. id: {}. Error: {}.", id, e.what());
+  }
+  return false;
+}
+
+}  // namespace database
