@@ -89,7 +89,7 @@ int FileGetOrCreateRepoUid(const std::wstring& repo_path, std::wstring& uid,
       return ImageRepoResult::UidCreateFailed;
     }
   }
-  std::wstring file = GetRepoUidFilePath(repo_path);
+  const std::wstring file = GetRepoUidFilePath(repo_path);
   if (!base::PathExists(file)) {
     const std::string new_uid = base::GenerateUuid();
     LOG_DEBUG("Uid file doesn't exist, create file with uid: {}.", new_uid);
@@ -106,7 +106,6 @@ int FileGetOrCreateRepoUid(const std::wstring& repo_path, std::wstring& uid,
       return ImageRepoResult::UidCreateFailed;
     }
     // Another process made the file meanwhile: its uid is the folder's.
-    file = GetRepoUidFilePath(repo_path);
   }
   LOG_DEBUG("Uid file exist, read file: {}.", base::WideToUtf8(file));
   std::wstring read_uid;
