@@ -118,7 +118,12 @@ int main(int argc, char** argv) {
   const double floor_seconds = bench::RunOdbcFloor(
       database::BuildConnectionString(base::Utf8ToWide(kServerName), true), floor_patients,
       writer->repository().id, quarantine->repo_uid());
-  if (floor_seconds < 0) return 1;
+  if (floor_seconds < 0) {
+    writer.reset();
+    quarantine.reset();
+    fs::remove_all(work);
+    return 1;
+  }
   ClearRows();
 
   int failures = 0;
