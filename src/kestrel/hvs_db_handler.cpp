@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "base/uuid.h"
 #include "database/image_repo_dao.h"
+#include "database/registered_pool.h"
 #include "database/repair_history.h"
 #include "database/repair_status.h"
 #include "database/session_factory.h"
@@ -24,15 +25,6 @@ const char kQoraDatabase[] = "QORA";
 constexpr size_t kPoolSize = 1;
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
-
-// The pool of the database; throws when it is not registered, which the
-// callers' handlers turn into their failure.
-soci::connection_pool& Pool(const std::string& database_key) {
-  soci::connection_pool* pool =
-      database::SessionFactory::Instance()->GetConnectionPool(database_key);
-  if (pool == nullptr) throw std::runtime_error("No connection pool for " + database_key + ".");
-  return *pool;
-}
 
 }  // namespace
 
@@ -78,7 +70,7 @@ PatientDirLookup HvServerPatientDbHandler::LookUpPatientDir(const std::wstring& 
   LOG_DEBUG("FindPatientDir SQL: {}.", HvsStatements::FindPatientDirSql());
   const std::wstring path = Rebase(patient_dir);
   try {
-    soci::session session(Pool(database_key_));
+    soci::session session(database::GetRegisteredPool(database_key_));
     statements_->UseSession(session);
     const int count = statements_->CountPatientDirs(path, repository_.id);
     return count > 0 ? PatientDirLookup::kRegistered : PatientDirLookup::kNotRegistered;
@@ -94,7 +86,7 @@ bool HvServerPatientDbHandler::IsPatientIdExisted(const std::wstring& dicom_pati
   LOG_DEBUG("FindPatientId SQL: {}.", HvsStatements::FindPatientIdSql());
   *exists = false;
   try {
-    soci::session session(Pool(database_key_));
+    soci::session session(database::GetRegisteredPool(database_key_));
     statements_->UseSession(session);
     *exists = statements_->CountPatientIds(dicom_patient_id) > 0;
     return true;
@@ -134,7 +126,7 @@ int HvServerPatientDbHandler::Create(database::Patient& patient,
     return database::DatabaseError;
   }
   try {
-    soci::session session(Pool(database_key_));
+    soci::session session(database::GetRegisteredPool(database_key_));
     // Rolls back on every way out without the commit.
     soci::transaction transaction(session);
     int new_id = 0;
