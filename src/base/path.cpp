@@ -154,4 +154,10 @@ std::wstring ReplaceInPath(const std::wstring& path, const std::wstring& replace
   return result;
 }
 
+size_t GetRootLength(const std::wstring& path) {
+  size_t length = RootNameLength(path);
+  if (length < path.size() && IsSeparator(path[length])) ++length;
+  return length;
+}
+
 }  // namespace base

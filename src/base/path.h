@@ -22,6 +22,10 @@ std::string GetParentPath(const std::string& path);
 // The last element's extension with its dot (".jrn"), or empty.
 std::wstring GetExtension(const std::wstring& path);
 
+// Length of the path's root: its root name (a drive "C:" or a network name
+// "\\server") and the one separator after it, if any; 0 for a relative path.
+size_t GetRootLength(const std::wstring& path);
+
 // Whether `path` lies below `folder`, comparing element by element
 // (case-sensitive, whichever separator was used). A path is not below
 // itself, and a folder written with a trailing separator never matches

@@ -12,24 +12,7 @@ const wchar_t kSeparators[] = L"\\/";
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Length of the root name: a drive ("C:") or a network name ("\\server").
-size_t RootNameLength(const std::wstring& path) {
-  if (path.size() >= 2 && path[1] == L':' && !IsSeparator(path[0])) return 2;
-  if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
-    size_t end = path.find_first_of(kSeparators, 2);
-    return end == std::wstring::npos ? path.size() : end;
-  }
-  return 0;
-}
-
-// Length of the root name and the one separator after it, if any.
-size_t RootLength(const std::wstring& path) {
-  size_t length = RootNameLength(path);
-  if (length < path.size() && IsSeparator(path[length])) ++length;
-  return length;
-}
-
-bool IsAbsolute(const std::wstring& path) { return RootLength(path) > 0; }
+bool IsAbsolute(const std::wstring& path) { return base::GetRootLength(path) > 0; }
 
 // The relative path's elements joined onto the current folder, "." and
 // empty elements dropped.
@@ -47,7 +30,7 @@ std::wstring MakeAbsolute(const std::wstring& relative) {
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path) {
-  const size_t root = RootLength(path);
+  const size_t root = base::GetRootLength(path);
   while (path.size() > root && IsSeparator(path.back())) path.pop_back();
   return path;
 }

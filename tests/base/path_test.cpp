@@ -57,6 +57,16 @@ TEST(PathTest, GetParentPath) {
   EXPECT_EQ("/srv/\xC3\xA9", base::GetParentPath(std::string("/srv/\xC3\xA9/x.txt")));
 }
 
+TEST(PathTest, GetRootLength) {
+  const std::pair<std::wstring, size_t> cases[] = {
+      {L"C:\\a", 3},          {L"C:", 2},     {L"C:a", 2}, {L"/srv/a", 1}, {L"/", 1},
+      {L"\\\\srv\\share", 6}, {L"//srv", 5}, {L"a/b", 0}, {L"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, base::GetRootLength(c.first)) << Show(c.first);
+  }
+}
+
 TEST(PathTest, GetExtension) {
   const std::pair<std::wstring, std::wstring> cases[] = {
       {L"a.jrn", L".jrn"},
