@@ -10,12 +10,14 @@
 // CODE4::errorCode together with a sentence that error4text gives).
 //
 // The data file is the only source of truth. At open, each tag of the
-// production index is rebuilt in memory from the rows; each committed
-// change (d4append, or a changed record written by a move, d4flush,
-// d4unlock or d4close) writes the whole index file again, staged and
-// synced beside the old one before the record is written and renamed into
-// place after it, so other programs find a correct index and a change
-// reported as failed was not made. The table
+// production index is rebuilt in memory from the rows. Changes (rows
+// added by d4append, a changed record left by a move or d4appendStart) are
+// held until the next move, d4flush, d4unlock or d4close, which writes
+// them: first the whole new index file, staged and synced beside the old
+// one, then memos, records and header, and last the rename of the new
+// index into place. So other programs find a correct index, and a write
+// that fails before the rename changes no file: the call reports it and
+// the table goes back to what its files hold. The table
 // is locked from open to close (exclusively for a run that will change it,
 // shared for one that only reads, see CODE4::readOnly), so the tool's runs
 // never interleave. A run that opened a table for reading and finds it must

@@ -258,7 +258,7 @@ int Table::WriteIndex(Error* err) {
   if (!index_ || !index_->dirty) return r4success;
   StagedFile staged;
   if (!StageIndex(&staged, err) || !staged.Commit(err)) return err->code;
-  index_->dirty = false;
+  index_->dirty = index_->file_behind = false;
   return r4success;
 }
 

@@ -22,9 +22,9 @@ using c4_test::Patient;
 using c4_test::ScopedCode;
 using testing_support::ReadFile;
 
-int AppendOne(DATA4* data) {
-  return c4_test::AppendRow(data, {{"NUMERO", "M0000009"}, {"NOM", "NEW"}, {"EXTNUM", "M0000009"},
-                                   {"INFO", "a memo for the new row"}});
+void AppendOne(DATA4* data) {
+  c4_test::AppendRow(data, {{"NUMERO", "M0000009"}, {"NOM", "NEW"}, {"EXTNUM", "M0000009"},
+                            {"INFO", "a memo for the new row"}});
 }
 
 void ChangeFirst(DATA4* data) {
@@ -32,24 +32,41 @@ void ChangeFirst(DATA4* data) {
   c4_test::Assign(data, {{"NOM", "CHANGED"}, {"INFO", "a new memo"}});
 }
 
-int FlushChange(DATA4* data) {
-  ChangeFirst(data);
-  return d4flush(data);
+// Each makes a change and calls what writes it; true when that call
+// reported the write error and the table went back to what its files hold.
+bool BackAsTheFilesHoldIt(DATA4* data) {
+  return d4recCountDo2(data) == 3 && d4goLow2(data, 1, 1, 0) == 0 && c4_test::Get(data, "NOM") == "MARTIN" &&
+         c4_test::Get(data, "INFO").empty();
 }
 
-int CloseChange(DATA4* data) {
-  ChangeFirst(data);
-  return d4close(data);
+bool AppendAndFlush(DATA4* data) {
+  AppendOne(data);
+  return d4flush(data) == e4write && BackAsTheFilesHoldIt(data);
 }
 
-int SkipOffChange(DATA4* data) {
+bool AppendAndClose(DATA4* data) {
+  AppendOne(data);
+  return d4close(data) == e4write;
+}
+
+bool ChangeAndFlush(DATA4* data) {
   ChangeFirst(data);
-  return d4skip(data, 1);
+  return d4flush(data) == e4write && BackAsTheFilesHoldIt(data);
+}
+
+bool ChangeAndClose(DATA4* data) {
+  ChangeFirst(data);
+  return d4close(data) == e4write;
+}
+
+bool ChangeAndSkip(DATA4* data) {
+  ChangeFirst(data);
+  return d4skip(data, 1) == e4write && BackAsTheFilesHoldIt(data);
 }
 
 // Runs `action` on the open table in a child process whose files may not
-// grow past `limit` bytes; true when the action reported a write error.
-bool FailsUnderSizeLimit(const std::string& table, rlim_t limit, int (*action)(DATA4*)) {
+// grow past `limit` bytes; the action's verdict.
+bool FailsUnderSizeLimit(const std::string& table, rlim_t limit, bool (*action)(DATA4*)) {
   pid_t pid = ::fork();
   if (pid == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -60,7 +77,7 @@ bool FailsUnderSizeLimit(const std::string& table, rlim_t limit, int (*action)(D
       if (data != nullptr) {
         struct rlimit size = {limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &size);
-        code = action(data) == e4write ? 0 : 1;
+        code = action(data) ? 0 : 1;
       }
     }
     ::_exit(code);
@@ -70,8 +87,10 @@ bool FailsUnderSizeLimit(const std::string& table, rlim_t limit, int (*action)(D
 }
 
 TEST(C4WriteFailure, AChangeWhoseIndexCannotBeWrittenFailsAndChangesNoFile) {
-  const std::pair<const char*, int (*)(DATA4*)> actions[] = {
-      {"d4append", AppendOne}, {"d4flush", FlushChange}, {"d4close", CloseChange}, {"d4skip", SkipOffChange}};
+  const std::pair<const char*, bool (*)(DATA4*)> actions[] = {
+      {"d4append, d4flush", AppendAndFlush}, {"d4append, d4close", AppendAndClose},
+      {"change, d4flush", ChangeAndFlush},   {"change, d4close", ChangeAndClose},
+      {"change, d4skip", ChangeAndSkip}};
   for (const auto& action : actions) {
     SCOPED_TRACE(action.first);
     testing_support::TempDir dir;
