@@ -1,6 +1,7 @@
 // A change whose index cannot be written (a full disk, here a file size
 // limit that the index is the first to pass) fails and leaves every file
 // as it was: the index is written beside the old one before the record.
+// Only the rename that puts it in place comes after the record.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,9 +10,12 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "c4_test_util.h"
 #include "platform/c4/c4dll.h"
+#include "platform/c4/cdx_reader.h"
 #include "support/temp_dir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -118,6 +122,51 @@ TEST(C4WriteFailure, AChangeWhoseIndexCannotBeWrittenFailsAndChangesNoFile) {
     int files = 0;
     for (boost::filesystem::directory_iterator it(dir.path()), end; it != end; ++it) ++files;
     EXPECT_EQ(files, 3) << "the staged index is left behind";
+  }
+}
+
+// When the new index cannot be renamed into place (here a folder stands
+// where the index file was), the rows are already written: the call says
+// so, the old index file stays, and the next flush or the close writes the
+// index again.
+TEST(C4WriteFailure, AnIndexThatCannotBeRenamedIntoPlaceIsWrittenAgainAtClose) {
+  testing_support::TempDir dir;
+  ScopedCode c4;
+  DATA4* data = c4_test::CreatePatientTable(c4.get(), dir.Utf8("PATIENTS.DBF"));
+  ASSERT_NE(data, nullptr) << error4text(c4.get());
+  ASSERT_EQ(c4_test::AppendRow(data, Patient("M0000001", "MARTIN", "Anne")), 0);
+  ASSERT_EQ(d4flush(data), 0);
+  const auto cdx = dir.path() / "PATIENTS.CDX";
+  const auto moved = dir.path() / "moved.cdx";
+  boost::filesystem::rename(cdx, moved);
+  boost::filesystem::create_directories(cdx / "blocker");
+
+  ASSERT_EQ(c4_test::AppendRow(data, Patient("M0000002", "MARTIN", "Luc")), 0);
+  EXPECT_EQ(d4flush(data), e4write);
+  EXPECT_NE(std::string(error4text(c4.get())).find("the rows were written"), std::string::npos)
+      << error4text(c4.get());
+  EXPECT_EQ(d4recCountDo2(data), 2);
+
+  boost::filesystem::remove_all(cdx);
+  boost::filesystem::rename(moved, cdx);
+  EXPECT_EQ(d4close(data), 0);
+  int files = 0;
+  for (boost::filesystem::directory_iterator it(dir.path()), end; it != end; ++it) ++files;
+  EXPECT_EQ(files, 3) << "the staged index is left behind";
+
+  data = d4open(c4.get(), dir.Utf8("PATIENTS.DBF").c_str());
+  ASSERT_NE(data, nullptr) << error4text(c4.get());
+  EXPECT_EQ(c4_test::NumbersInOrder(data, "CRITERE_NUMERO"), (std::vector<std::string>{"M0000001", "M0000002"}));
+  EXPECT_EQ(d4close(data), 0);
+  // The index file itself holds both rows.
+  std::string bytes = ReadFile(cdx);
+  std::vector<c4::CdxTagInfo> tags;
+  c4::Error err;
+  ASSERT_TRUE(c4::ReadCdxTags(bytes, "PATIENTS.CDX", &tags, &err)) << err.text;
+  for (const auto& tag : tags) {
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    ASSERT_TRUE(c4::ReadCdxKeys(bytes, "PATIENTS.CDX", tag, &keys, &err)) << err.text;
+    EXPECT_EQ(keys.size(), 2u) << tag.def.name;
   }
 }
 
