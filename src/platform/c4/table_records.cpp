@@ -331,12 +331,16 @@ void Table::DropPending() {
   }
 }
 
+// A change a unique tag refuses is dropped and reported, but what was
+// committed before it is still written.
 int Table::Flush(Error* err) {
+  int committed = r4success;
   if (!appending_ && !eof_ && recno_ >= 1 && HasChanges()) {
-    int result = CommitRecord(err);
-    if (result != r4success) return result;
+    committed = CommitRecord(err);
+    if (committed < 0) return committed;
   }
-  return WritePending(err);
+  int written = WritePending(err);
+  return written != r4success ? written : committed;
 }
 
 }  // namespace c4
