@@ -24,17 +24,22 @@ class Order {
   uint32_t count_;
 };
 
+bool OnlyBlanks(const char* text, size_t length) {
+  return std::all_of(text, text + length, [](char c) { return c == ' '; });
+}
+
 }  // namespace
 
-// Writes the current record when it changed; an append started and never
-// finished is dropped.
-int Table::Leave(Error* err) {
+// Commits the current record when it changed, then writes what is pending
+// when asked; an append started and never finished is dropped.
+int Table::Leave(bool write, Error* err) {
   if (appending_) {
     GoEof();
-    return r4success;
+  } else if (!eof_ && recno_ >= 1 && HasChanges()) {
+    int result = CommitRecord(err);
+    if (result != r4success) return result;
   }
-  if (eof_ || recno_ < 1 || !HasChanges()) return r4success;
-  return CommitRecord(err);
+  return write ? WritePending(err) : r4success;
 }
 
 int Table::GoPosition(size_t position, size_t size) {
@@ -47,14 +52,14 @@ int Table::GoPosition(size_t position, size_t size) {
 }
 
 int Table::Top(Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   Order order(selected_, record_count());
   return GoPosition(0, order.size());
 }
 
 int Table::Skip(long n, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   Order order(selected_, record_count());
   long long size = static_cast<long long>(order.size());
@@ -88,7 +93,7 @@ int Table::Skip(long n, Error* err) {
 }
 
 int Table::Go(long recno, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   if (recno < 1 || recno > static_cast<long>(record_count())) return r4entry;
   LoadRecord(static_cast<uint32_t>(recno));
@@ -96,7 +101,7 @@ int Table::Go(long recno, Error* err) {
 }
 
 int Table::PositionSet(double position, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   Order order(selected_, record_count());
   if (order.size() == 0) return GoPosition(0, 0);
@@ -106,26 +111,38 @@ int Table::PositionSet(double position, Error* err) {
 }
 
 int Table::Seek(const char* value, size_t length, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   if (!selected_) {
     err->Fail(e4parm, path() + ": a seek needs a selected tag");
     return e4parm;
   }
-  length = std::min<size_t>(length, selected_->key_length());
+  const size_t key_length = selected_->key_length();
+  if (length > key_length && !OnlyBlanks(value + key_length, length - key_length)) {
+    // No key begins with a text longer than the key: the seek stops past
+    // every key that begins with the part the key can hold.
+    size_t position = selected_->UpperBound(value, key_length);
+    return GoPosition(position, selected_->size()) == r4eof ? r4eof : r4after;
+  }
+  length = std::min(length, key_length);
   size_t position = selected_->LowerBound(value, length);
   if (GoPosition(position, selected_->size()) == r4eof) return r4eof;
   return std::memcmp(selected_->KeyAt(position), value, length) == 0 ? r4success : r4after;
 }
 
 int Table::SeekNext(const char* value, size_t length, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   if (!selected_) {
     err->Fail(e4parm, path() + ": a seek needs a selected tag");
     return e4parm;
   }
-  length = std::min<size_t>(length, selected_->key_length());
+  if (length > selected_->key_length()) {
+    if (!OnlyBlanks(value + selected_->key_length(), length - selected_->key_length())) {
+      return Seek(value, length, err);
+    }
+    length = selected_->key_length();
+  }
   size_t position = eof_ ? TagIndex::kNone : selected_->Find(static_cast<uint32_t>(recno_));
   if (position == TagIndex::kNone ||
       std::memcmp(selected_->KeyAt(position), value, length) != 0) {
