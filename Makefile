@@ -1,11 +1,12 @@
 # The two commands of the README:
 #   make test   installs what is missing, builds everything and runs the tests
-#   make demo   runs a sample migration (comes with the upgrade tool's entry)
+#   make demo   installs what is missing, builds, and runs sample checks and
+#               migrations of two generated archives in $(BUILD)/demo
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test clean
+.PHONY: all setup configure build test demo clean
 
 all: build
 
@@ -20,6 +21,9 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	scripts/demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

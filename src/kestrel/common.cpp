@@ -59,6 +59,11 @@ int PatientCreator::Create(database::Patient& patient, const std::wstring& patie
 
 bool PatientCreator::IsPatientDirExisted(const std::wstring& /*patient_dir*/) { return false; }
 
+PatientDirLookup PatientCreator::LookUpPatientDir(const std::wstring& patient_dir) {
+  return IsPatientDirExisted(patient_dir) ? PatientDirLookup::kRegistered
+                                          : PatientDirLookup::kNotRegistered;
+}
+
 void QuarantineHandler::Handle(const std::wstring& patient_dir,
                                const database::Patient* /*patient*/, int code) {
   if (DebugEnabled()) {

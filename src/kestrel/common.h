@@ -52,12 +52,25 @@ class PatientValidator {
   virtual int GetPatient(const std::wstring& patient_dir, VandlePatient& patient);
 };
 
+// What the creator knows of a folder before the migrator touches it.
+enum class PatientDirLookup {
+  kNotRegistered,
+  kRegistered,
+  // The registration could not be looked up: the folder may well be
+  // registered, so it must not be migrated again.
+  kFailed,
+};
+
 class PatientCreator {
  public:
   // 0 when the patient and its folder are registered, else the failure's
   // status. May change the record (its patient id is made unique).
   virtual int Create(database::Patient& patient, const std::wstring& patient_dir);
+  // True only when the folder is known to be registered.
   virtual bool IsPatientDirExisted(const std::wstring& patient_dir);
+  // The migrator's question. By default a creator that cannot fail to look
+  // up: IsPatientDirExisted decides.
+  virtual PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir);
 };
 
 class QuarantineHandler {

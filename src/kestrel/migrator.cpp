@@ -127,10 +127,21 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
 void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   kes::TrackMethodLog trace("kes::Migrator::HandlePatientDir");
   const std::string path = U8(patient_dir);
-  if (creator_->IsPatientDirExisted(patient_dir)) {
-    LOG_WARN("No need migrate lumaro patient. path:{}.", path);
-    reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
-    return;
+  switch (creator_->LookUpPatientDir(patient_dir)) {
+    case PatientDirLookup::kRegistered:
+      LOG_WARN("No need migrate lumaro patient. path:{}.", path);
+      reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
+      return;
+    case PatientDirLookup::kFailed:
+      // The folder may be registered already: it stays where it is, and its
+      // history row and report line say why it was not migrated.
+      quarantine_handler_->Handle(patient_dir, nullptr, database::DatabaseError);
+      reporter_->Report(patient_dir, nullptr, database::DatabaseError);
+      LOG_WARN("Handle patient DIR end. path:{}, code:{}. Find patient dir failed.", path,
+               static_cast<int>(database::DatabaseError));
+      return;
+    case PatientDirLookup::kNotRegistered:
+      break;
   }
 
   // Nothing is known about a folder that cannot be listed: it is neither

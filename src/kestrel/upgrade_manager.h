@@ -13,6 +13,7 @@
 // legacy_conversion.cpp (the ingest tools) and after_migration.cpp (the
 // migrated-archive list and the server database backup).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +48,29 @@ class UpgradeManager {
   const std::wstring& backup_dir() const { return backup_dir_; }
 
  private:
+  friend class UpgradeManagerTestPeer;
+
+  // The steps of a migration and of a check, run by RunGuarded.
+  bool UpgradeSteps();
+  bool CheckSteps();
+  // Runs the steps and then CloseRun, also when an exception leaves the
+  // steps; the exception then goes on to the caller. False when the steps
+  // or the restore failed.
+  bool RunGuarded(const std::function<bool()>& steps);
+  // The end of every run: the legacy store back where it belongs (a check
+  // always, a migration while its store is still restorable), the report
+  // finished and the closing banner. False when a legacy file could not be
+  // put back.
+  bool CloseRun();
+  void CloseLegacyDatabase();
   bool Prepare();
   bool PrepareMigrator();
   bool DoUpgrade();
+  // Migration mode: the server name, the quarantine folder and the two
+  // server handlers. False sets the error code.
+  bool ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
+                         std::shared_ptr<QuarantineHandler>& quarantine_handler,
+                         std::wstring& quarantine_dir);
 
   // Legacy store backup and restore.
   bool BackupDatabase();
@@ -57,7 +78,8 @@ class UpgradeManager {
   std::wstring CreateBackupDir();
   bool PrepareBackupTabulix(const std::wstring& folder);
   bool PrepareBackupJournal(const std::wstring& folder);
-  // False when a file could not be put back.
+  // False when a file could not be put back. A check moved nothing out of
+  // the archive: its restore only removes its working folder.
   bool RestoreDatabase();
 
   // Legacy store conversion through the ingest tools.
@@ -69,6 +91,7 @@ class UpgradeManager {
   std::wstring GetJournalIngestToolPath();
 
   // After a successful migration.
+  void AfterMigration();
   void WriteUpgradeHistory();
   void BackupQoraDB();
 
@@ -82,6 +105,11 @@ class UpgradeManager {
   std::shared_ptr<VandlePatientDbHandler> vandle_db_handler_;
   std::shared_ptr<Migrator> migrator_;
   bool check_mode_ = false;
+  // The check's working folder ".sanity_check", once the backup made it.
+  std::wstring sanity_check_dir_;
+  // True until the migration's run succeeded: up to then a failure or an
+  // exception puts the legacy store back into the archive.
+  bool store_restorable_ = true;
 };
 
 }  // namespace kes

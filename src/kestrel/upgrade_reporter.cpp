@@ -83,6 +83,16 @@ void UpgradeReporter::SetDbBackupResult(bool succeeded, const std::string& messa
   backup_message_ = message;
 }
 
+void UpgradeReporter::SetLegacyFilesLeftIn(const std::wstring& backup_dir) {
+  kes::TrackMethodLog trace("kes::UpgradeReporter::SetLegacyFilesLeftIn");
+  legacy_files_dir_ = base::WideToUtf8(backup_dir);
+}
+
+void UpgradeReporter::WriteLegacyFilesLine() {
+  if (legacy_files_dir_.empty()) return;
+  report_logger_->error("Legacy database files remain in {}.", legacy_files_dir_);
+}
+
 void UpgradeReporter::UpdateCounters(int status) {
   ++folders_discovered_;
   if (status == database::InvalidDirectory || status == database::EmptyDirectory) return;
@@ -128,6 +138,7 @@ void UpgradeReporter::WriteSuccessEnd() {
     report_logger_->log(backup_succeeded_ ? spdlog::level::info : spdlog::level::err,
                         "QORA DB backup: {}", backup_message_);
   }
+  WriteLegacyFilesLine();
   WriteBanner(" End");
   OpenReportFile(report_path_);
 }
@@ -137,6 +148,7 @@ void UpgradeReporter::WriteFailureEnd() {
   if (!report_logger_) return;
   report_logger_->error("{}", GetUpgradeErrorText(error_code_));
   WriteSummary();
+  WriteLegacyFilesLine();
   WriteBanner(" Terminated");
   OpenReportFile(report_path_);
 }

@@ -25,6 +25,9 @@ class UpgradeReporter : public Reporter {
   // Throws std::logic_error when the file cannot be created.
   void SetArchiveInfo(const std::wstring& archive_root, const std::wstring& trq_version);
   void SetDbBackupResult(bool succeeded, const std::string& message);
+  // The backup folder that still holds legacy files a restore could not put
+  // back; the end of the report names it.
+  void SetLegacyFilesLeftIn(const std::wstring& backup_dir);
 
   void Report(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
@@ -57,6 +60,7 @@ class UpgradeReporter : public Reporter {
   void WriteSummaryWith(const std::string& after_title, const std::string& migrated_label,
                         const std::string& quarantined_label);
   void WriteBanner(const std::string& suffix);
+  void WriteLegacyFilesLine();
 
   int report_level_;
   std::wstring report_path_;
@@ -64,6 +68,7 @@ class UpgradeReporter : public Reporter {
   bool backup_result_known_ = false;
   bool backup_succeeded_ = false;
   std::string backup_message_;
+  std::string legacy_files_dir_;  // UTF-8; empty when every file came back
   int folders_discovered_ = 0;
   int folders_identified_ = 0;
   int folders_quarantined_ = 0;

@@ -61,6 +61,7 @@ TEST(DefaultHandlersTest, RegisterNothingAndAcceptNullPatients) {
   patient.dicom_patient_id = L"P1";
 
   EXPECT_FALSE(creator.IsPatientDirExisted(L"/archive/A.KXM/P1"));
+  EXPECT_EQ(creator.LookUpPatientDir(L"/archive/A.KXM/P1"), kes::PatientDirLookup::kNotRegistered);
   EXPECT_EQ(creator.Create(patient, L"/archive/A.KXM/P1"), 0);
   EXPECT_EQ(validator.Validate(L"/archive/A.KXM/P1"), 0);
   quarantine.Handle(L"/archive/A.KXM/P1", nullptr, 4);

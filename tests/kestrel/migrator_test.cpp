@@ -272,6 +272,63 @@ TEST_F(MigratorTest, OutcomesOfOnePatientFolder) {
   }
 }
 
+// A folder whose registration cannot be looked up may be registered already:
+// it is recorded as a database error, left where it is, and its patient is
+// neither read nor created.
+TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
+  for (const int data_type : {kes::Journal, kes::FileData}) {
+    SCOPED_TRACE(data_type);
+    TempDir temp;
+    const fs::path root = temp.path() / "Archive";
+    fs::create_directories(root / "Quarantine");
+    WriteFile(root / "P.KXM/P0000001/FILEDATA.TXT", FileData("P0000001"));
+    WriteFile(root / "P.KXM/P0000001/img.dcm", "d");
+    WriteFile(root / "P.KXM/P0000002/FILEDATA.TXT", FileData("P0000002"));
+    auto validator = std::make_shared<RecordingValidator>();
+    validator->rows[L"P0000001"] = Row("P0000001");
+    validator->rows[L"P0000002"] = Row("P0000002");
+    auto creator = std::make_shared<RecordingCreator>();
+    creator->lookup_failures.push_back(L"P0000001");
+    auto quarantine = std::make_shared<RecordingQuarantineHandler>();
+    auto reporter = std::make_shared<RecordingReporter>();
+    kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), data_type);
+    migrator.SetCreator(creator);
+    migrator.SetValidator(validator);
+    migrator.SetQuarantineHandler(quarantine);
+    migrator.SetReporter(reporter);
+
+    ScopedLogCapture log;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(migrator.Run());
+    testing::internal::GetCapturedStdout();
+
+    const std::wstring failed = temp.Wide("Archive/P.KXM/P0000001");
+    const std::wstring other = temp.Wide("Archive/P.KXM/P0000002");
+    EXPECT_TRUE(fs::exists(root / "P.KXM/P0000001/FILEDATA.TXT"));
+    EXPECT_TRUE(fs::is_empty(root / "Quarantine"));
+    std::map<std::wstring, const HandlerCall*> handled;
+    for (const HandlerCall& call : quarantine->calls) handled[call.path] = &call;
+    std::map<std::wstring, const HandlerCall*> reported;
+    for (const HandlerCall& call : reporter->calls) reported[call.path] = &call;
+    ASSERT_EQ(quarantine->calls.size(), 2u);
+    ASSERT_EQ(reporter->calls.size(), 2u);
+    for (const auto* calls : {&handled, &reported}) {
+      ASSERT_EQ(calls->count(failed), 1u);
+      EXPECT_EQ(calls->at(failed)->code, 9);
+      EXPECT_FALSE(calls->at(failed)->patient);
+      ASSERT_EQ(calls->count(other), 1u);
+      EXPECT_EQ(calls->at(other)->code, 0);
+    }
+    EXPECT_TRUE(log.HasLine("WARN", "path:" + base::WideToUtf8(failed) + ", code:9.",
+                            "Find patient dir failed."));
+    // Only the other folder reached the validator and the creator.
+    for (const std::wstring& asked : validator->asked) EXPECT_NE(asked, failed);
+    for (const std::wstring& checked : validator->validated) EXPECT_NE(checked, failed);
+    ASSERT_EQ(creator->created.size(), 1u);
+    EXPECT_EQ(creator->created[0].path, other);
+  }
+}
+
 TEST_F(MigratorTest, ReducedRecordNamesAQuarantinedPatient) {
   fs::create_directories(FsPath("P.KXM/P7"));
   WriteFile(FsPath("P.KXM/P7/img.dcm"), "d");

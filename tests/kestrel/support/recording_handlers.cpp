@@ -50,6 +50,15 @@ bool RecordingCreator::IsPatientDirExisted(const std::wstring& patient_dir) {
   return std::find(registered.begin(), registered.end(), name) != registered.end();
 }
 
+kes::PatientDirLookup RecordingCreator::LookUpPatientDir(const std::wstring& patient_dir) {
+  const std::wstring name = kes::LastPathElement(patient_dir);
+  if (std::find(lookup_failures.begin(), lookup_failures.end(), name) == lookup_failures.end()) {
+    return kes::PatientCreator::LookUpPatientDir(patient_dir);
+  }
+  if (on_existence_test) on_existence_test(patient_dir);
+  return kes::PatientDirLookup::kFailed;
+}
+
 void RecordingQuarantineHandler::Handle(const std::wstring& patient_dir,
                                         const database::Patient* patient, int code) {
   calls.push_back(MakeCall(patient_dir, patient, code));

@@ -40,9 +40,11 @@ class RecordingCreator : public kes::PatientCreator {
  public:
   int Create(database::Patient& patient, const std::wstring& patient_dir) override;
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
+  kes::PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
 
   std::map<std::wstring, int> create_codes;  // by last path element; 0 otherwise
   std::vector<std::wstring> registered;      // last path elements already known
+  std::vector<std::wstring> lookup_failures; // last path elements that cannot be looked up
   std::vector<HandlerCall> created;
   // Runs inside IsPatientDirExisted, before the answer: lets a test change
   // the disk between the walk and the folder's handling.

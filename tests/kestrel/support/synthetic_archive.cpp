@@ -28,19 +28,34 @@ std::string SyntheticFolderName(int i) {
   return name;
 }
 
+std::string FileDataText(const std::string& numero, const std::string& nom,
+                         const std::string& prenom) {
+  return "[Patient file]\r\nNUMERO=" + numero + "\r\nNOM=" + nom + "\r\nPRENOM=" + prenom + "\r\n";
+}
+
 SyntheticArchive GenerateArchive(const std::string& root, const std::string& db_path,
                                  int folders) {
-  SyntheticArchive archive;
-  fs::create_directories(fs::path(root) / ".trq_data");
   const fs::path db_folder = fs::path(db_path).parent_path();
   if (!db_folder.empty()) fs::create_directories(db_folder);
   // Rows go to the database as they are made, so that the generator's own
   // memory does not grow with the archive.
   LegacyPatientDbWriter writer(db_path);
+  const SyntheticArchive archive = GenerateArchiveFolders(
+      root, folders,
+      {[&writer](const LegacyPatientRow& row) { writer.Add(row); },
+       [&writer](const LegacyDirRow& row) { writer.Add(row); }});
+  writer.Commit();
+  return archive;
+}
+
+SyntheticArchive GenerateArchiveFolders(const std::string& root, int folders,
+                                        const LegacyRowSink& sink) {
+  SyntheticArchive archive;
+  fs::create_directories(fs::path(root) / ".trq_data");
   int key = 0;
   auto add_row = [&](const std::string& name, const std::string& last_name) {
-    writer.Add(MakeLegacyPatient(++key, name, last_name, "Jane", "1980-01-02"));
-    writer.Add(LegacyDirRow{key, LegacyDirPath(std::string(1, name[0]) + ".KXM/" + name), 1});
+    sink.patient(MakeLegacyPatient(++key, name, last_name, "Jane", "1980-01-02"));
+    sink.dir(LegacyDirRow{key, LegacyDirPath(std::string(1, name[0]) + ".KXM/" + name), 1});
   };
   for (int i = 0; i < folders; ++i) {
     const std::string name = SyntheticFolderName(i);
@@ -65,8 +80,7 @@ SyntheticArchive GenerateArchive(const std::string& root, const std::string& db_
       archive.live_patients += 2;
       ++archive.eligible;
     } else if (i % 10 == 0) {
-      Write(dir / "FILEDATA.TXT",
-            "[Patient file]\r\nNUMERO=" + name + "\r\nNOM=Doe\r\nPRENOM=Jane\r\n");
+      Write(dir / "FILEDATA.TXT", FileDataText(name, "Doe", "Jane"));
       ++archive.eligible;
     } else {
       add_row(name, "Doe");
@@ -74,7 +88,6 @@ SyntheticArchive GenerateArchive(const std::string& root, const std::string& db_
       ++archive.eligible;
     }
   }
-  writer.Commit();
   return archive;
 }
 

@@ -4,7 +4,10 @@
 // the "patient.db" that describes them, with a fixed mix of the outcomes a
 // real archive shows. Used by the pipeline tests and the benchmark.
 
+#include <functional>
 #include <string>
+
+#include "kestrel/support/legacy_patient_db.h"
 
 namespace testing_support {
 
@@ -27,6 +30,21 @@ struct SyntheticArchive {
 // Every folder but the empty ones holds an image; every third a photo.
 SyntheticArchive GenerateArchive(const std::string& root, const std::string& db_path,
                                  int folders);
+
+// Receives the legacy rows of a generated archive as they are made.
+struct LegacyRowSink {
+  std::function<void(const LegacyPatientRow&)> patient;
+  std::function<void(const LegacyDirRow&)> dir;
+};
+
+// The folders of GenerateArchive, their rows handed to `sink` (to be written
+// as a database or as a journal).
+SyntheticArchive GenerateArchiveFolders(const std::string& root, int folders,
+                                        const LegacyRowSink& sink);
+
+// A "FILEDATA.TXT" holding the three keys the table tool always writes.
+std::string FileDataText(const std::string& numero, const std::string& nom,
+                         const std::string& prenom);
 
 // The name of folder i, e.g. "B0000001".
 std::string SyntheticFolderName(int i);

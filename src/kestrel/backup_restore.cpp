@@ -1,0 +1,133 @@
+// The legacy store's backup before the conversion and its restore after a
+// failed preparation or a check.
+
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "base/uuid.h"
+#include "kestrel/common.h"
+#include "kestrel/dir_entries.h"
+#include "kestrel/logging.h"
+#include "kestrel/upgrade_manager.h"
+
+namespace kes {
+
+namespace {
+
+const wchar_t kSanityCheckFolder[] = L".sanity_check";
+const wchar_t kDataFolder[] = L".data";
+const wchar_t kBackupFolder[] = L"backup";
+
+std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
+
+// The journal folder of a generation, each element found whatever its
+// letter case.
+std::wstring JournalDir(const std::wstring& archive_root, int generation) {
+  const std::wstring trq_data = ResolveFixedName(archive_root, kTrqDataFolder);
+  if (generation == kTrq8) {
+    return ResolveFixedName(ResolveFixedName(trq_data, L".version_4.4"), L"db_journal");
+  }
+  return ResolveFixedName(trq_data, L"jrndir");
+}
+
+}  // namespace
+
+bool UpgradeManager::BackupDatabase() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::BackupDatabase");
+  if (!PrepareBackup()) return false;
+  for (BackupAction& action : backup_actions_) {
+    if (!action.Backup()) return false;
+  }
+  return true;
+}
+
+bool UpgradeManager::PrepareBackup() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::PrepareBackup");
+  backup_dir_ = CreateBackupDir();
+  if (backup_dir_.empty()) return false;
+  switch (trq_version_) {
+    case kVrd:
+      return PrepareBackupTabulix(archive_root_);
+    case kTrq7InVrdFormat:
+      return PrepareBackupTabulix(archive_root_) &&
+             PrepareBackupJournal(JournalDir(archive_root_, trq_version_));
+    case kTrq7:
+    case kTrq8:
+      return PrepareBackupJournal(JournalDir(archive_root_, trq_version_));
+    default:
+      LOG_ERROR("Can not backup with unknown trq version!");
+      return false;
+  }
+}
+
+std::wstring UpgradeManager::CreateBackupDir() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::CreateBackupDir");
+  std::wstring parent;
+  if (check_mode_) {
+    sanity_check_dir_ = ResolveFixedName(archive_root_, kSanityCheckFolder);
+    base::RemoveAll(sanity_check_dir_);
+    parent = base::JoinPath(sanity_check_dir_, kBackupFolder);
+  } else {
+    parent = ResolveFixedName(ResolveFixedName(archive_root_, kDataFolder), kBackupFolder);
+  }
+  const std::wstring folder = base::JoinPath(parent, base::GenerateUuidW());
+  std::string error;
+  if (base::PathExists(folder) || base::CreateDirectories(folder, &error)) return folder;
+  LOG_ERROR("Failed to create backup dir. BackupDir: {}. Error: {}.", U8(folder), error);
+  return L"";
+}
+
+bool UpgradeManager::PrepareBackupTabulix(const std::wstring& folder) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::PrepareBackupTabulix");
+  LOG_INFO("Prepare backup tabulix from dir:{}", U8(folder));
+  std::vector<std::wstring> files;
+  for (const std::wstring& name : {kPatientsCdx, kPatientsDbf, kPatientsFpt}) {
+    const std::wstring file = ResolveFixedName(folder, name);
+    if (!base::PathExists(file)) return false;
+    files.push_back(file);
+  }
+  // A check copies, so that the archive itself is never changed.
+  BackupAction action(!check_mode_);
+  for (const std::wstring& file : files) {
+    action.AddItem(file, base::JoinPath(backup_dir_, LastPathElement(file)));
+  }
+  backup_actions_.push_back(std::move(action));
+  return true;
+}
+
+bool UpgradeManager::PrepareBackupJournal(const std::wstring& folder) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::PrepareBackupJournal");
+  LOG_INFO("Prepare backup journal from dir:{}", U8(folder));
+  std::vector<std::wstring> files;
+  if (!base::ListFiles(folder, L".jrn", false, files) || files.empty()) return false;
+  BackupAction action(!check_mode_);
+  for (const std::wstring& file : files) {
+    action.AddItem(file, base::JoinPath(backup_dir_, LastPathElement(file)));
+  }
+  backup_actions_.push_back(std::move(action));
+  return true;
+}
+
+bool UpgradeManager::RestoreDatabase() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::RestoreDatabase");
+  if (!check_mode_) {
+    bool restored = true;
+    for (BackupAction& action : backup_actions_) {
+      if (!action.Restore()) restored = false;
+    }
+    if (!restored) return false;
+  }
+  if (backup_dir_.empty() || !base::PathExists(backup_dir_)) return true;
+  const std::wstring removed = check_mode_ ? sanity_check_dir_ : backup_dir_;
+  std::string error;
+  if (!base::RemoveAll(removed, &error)) {
+    LOG_WARN("Remove backup directory [{}] failed:{}", U8(backup_dir_), error);
+  }
+  return true;
+}
+
+}  // namespace kes

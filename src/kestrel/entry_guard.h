@@ -1,0 +1,16 @@
+#pragma once
+
+// The last line of defence of the program entry: an exception that no step
+// of the run handled (memory exhausted, a file-system error) must end the
+// run with its failure code and a log line, not through std::terminate
+// with nothing said.
+
+#include <functional>
+
+namespace kes {
+
+// The result of `run`; -1 when it throws, after a critical log line that
+// names the exception.
+int RunGuarded(const std::function<int()>& run);
+
+}  // namespace kes

@@ -1,0 +1,85 @@
+#include "kestrel/quarantine.h"
+
+#include <stdexcept>
+
+#include <json/value.h>
+
+#include "base/code_page.h"
+#include "base/json_util.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "base/time_util.h"
+#include "database/repair_history.h"
+#include "database/repair_history_dao.h"
+#include "database/repo_uid_file.h"
+#include "database/session_factory.h"
+#include "kestrel/logging.h"
+
+namespace kes {
+
+namespace {
+
+const char kMigrationDatabase[] = "Migration";
+constexpr size_t kPoolSize = 1;
+
+}  // namespace
+
+Quarantine::Quarantine(const std::string& server_name, const std::wstring& archive_root)
+    : DataBaseHandler(server_name), archive_root_(archive_root) {
+  if (!Open()) throw std::runtime_error("Open DB Failed");
+}
+
+Quarantine::~Quarantine() = default;
+
+bool Quarantine::Open() {
+  kes::TrackMethodLog trace("kes::Quarantine::Open");
+  if (!ReadRepoUid(archive_root_, repo_uid_) || repo_uid_.empty()) {
+    LOG_ERROR("Get repo uid failed.");
+    return false;
+  }
+  if (database::SessionFactory::Instance()->Init(kPoolSize, base::Utf8ToWide(db_path_),
+                                                 kMigrationDatabase)) {
+    return true;
+  }
+  LOG_FATAL("Failed to connect migration DB.");
+  return false;
+}
+
+void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient* patient,
+                        int code) {
+  kes::TrackMethodLog trace("kes::Quarantine::Handle");
+  database::RepairHistory history;
+  history.id = 0;
+  history.patient_dir =
+      base::RebasePath(patient_dir, archive_root_, database::kImageRepoPlaceholder);
+  history.qora_repo_uid = repo_uid_;
+  history.status = code;
+  history.patient_info = PatientToJson(patient);
+  database::RepairHistoryDao dao(kMigrationDatabase);
+  int new_id = 0;
+  if (!dao.Create(history, new_id) || new_id == 0) {
+    // The folder is named so that a missing history row can be found.
+    LOG_ERROR("Create history failed. patient_dir: {}.", base::WideToUtf8(patient_dir));
+  }
+}
+
+bool ReadRepoUid(const std::wstring& archive_root, std::wstring& uid) {
+  return database::ReadRepoUidFile(archive_root, uid) == database::RepoUidRead::kOk;
+}
+
+boost::optional<std::wstring> PatientToJson(const database::Patient* patient) {
+  if (patient == nullptr) return boost::none;
+  Json::Value summary(Json::objectValue);
+  summary["lastName"] = base::WideToUtf8(patient->last_name);
+  summary["firstName"] = base::WideToUtf8(patient->first_name);
+  std::string birth_date;
+  if (patient->birth_date && !base::DateToString(*patient->birth_date, birth_date, nullptr)) {
+    birth_date.clear();
+  }
+  summary["birthDate"] = birth_date;
+  std::string text;
+  base::JsonToString(summary, text);
+  return base::Utf8ToWide(text);
+}
+
+}  // namespace kes

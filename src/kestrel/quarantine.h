@@ -1,0 +1,48 @@
+#pragma once
+
+// The quarantine handler of a migration: records the outcome of every patient
+// folder the migrator hands it as one row of the repair history (table
+// `history` of database "Migration"): the folder rebased onto "%ImageRepo%",
+// the archive's repository uid, the status code and a short summary of the
+// patient. Moving folders is the migrator's work; this class only records.
+
+#include <string>
+
+#include <boost/optional.hpp>
+
+#include "database/patient.h"
+#include "kestrel/common.h"
+#include "kestrel/db_handler.h"
+
+namespace kes {
+
+class Quarantine : public DataBaseHandler, public QuarantineHandler {
+ public:
+  // `server_name` is UTF-8: a host, a backslash and an instance. Opens at
+  // once; throws std::runtime_error "Open DB Failed" when Open fails.
+  Quarantine(const std::string& server_name, const std::wstring& archive_root);
+  ~Quarantine() override;
+
+  // Reads the repository uid and registers the connection pool
+  // "Migration". The base's own connection stays unused.
+  bool Open() override;
+  // Writes the folder's history row; a failure is logged, not passed on.
+  void Handle(const std::wstring& patient_dir, const database::Patient* patient,
+              int code) override;
+
+  const std::wstring& repo_uid() const { return repo_uid_; }
+
+ private:
+  std::wstring repo_uid_;
+  std::wstring archive_root_;
+};
+
+// The archive's repository uid, read as the repository's own row reads it
+// (database::ReadRepoUidFile), so that history rows carry the row's uid.
+bool ReadRepoUid(const std::wstring& archive_root, std::wstring& uid);
+
+// {"birthDate": "YYYY-MM-DD" or "", "firstName": ..., "lastName": ...} as
+// text; absent for a null patient.
+boost::optional<std::wstring> PatientToJson(const database::Patient* patient);
+
+}  // namespace kes

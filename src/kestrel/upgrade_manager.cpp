@@ -1,0 +1,273 @@
+#include "kestrel/upgrade_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "base/log.h"
+#include "base/product_util.h"
+#include "config/qora_config.h"
+#include "kestrel/archive_rules.h"
+#include "kestrel/check_report.h"
+#include "kestrel/common.h"
+#include "kestrel/hvs_db_handler.h"
+#include "kestrel/logging.h"
+#include "kestrel/migrator.h"
+#include "kestrel/quarantine.h"
+#include "kestrel/report_texts.h"
+#include "kestrel/sanity_check.h"
+#include "kestrel/sanity_check_recovery.h"
+#include "kestrel/upgrade_reporter.h"
+#include "kestrel/vandle_db_handler.h"
+
+namespace kes {
+
+namespace {
+
+constexpr int kBannerWidth = 120;
+// The error code of a run that an exception stopped; it has no text of its
+// own and reads "Unknown error!" in the report.
+constexpr int kUnexpectedErrorCode = 11;
+
+std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
+
+}  // namespace
+
+std::wstring GetTrqVersionText(int generation) {
+  kes::TrackMethodLog trace("kes::GetTrqVersionText");
+  switch (generation) {
+    case kVrd:
+      return L"VRD";
+    case kTrq7InVrdFormat:
+      return L"TRQ7 in VRD format";
+    case kTrq7:
+      return L"TRQ7";
+    case kTrq8:
+      return L"TRQ8";
+    default:
+      return L"Unknown version";
+  }
+}
+
+void PrintCenteredTitle(const std::wstring& text, int width) {
+  kes::TrackMethodLog trace("kes::PrintCenteredTitle");
+  const int dashes = std::max(0, width - static_cast<int>(text.size()));
+  std::cout << std::string(dashes / 2, '-') << U8(text) << std::string(dashes - dashes / 2, '-')
+            << std::endl;
+}
+
+UpgradeManager::UpgradeManager(const std::wstring& archive_root, int report_level)
+    : report_level_(report_level), archive_root_(archive_root) {}
+
+// The migrator and the legacy database handler go first, so that the
+// database connection closes before anything else is released.
+UpgradeManager::~UpgradeManager() {
+  migrator_.reset();
+  vandle_db_handler_.reset();
+}
+
+bool UpgradeManager::Upgrade() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::Upgrade");
+  reporter_ = std::make_shared<UpgradeReporter>(report_level_);
+  return RunGuarded([this] { return UpgradeSteps(); });
+}
+
+bool UpgradeManager::Check() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::Check");
+  check_mode_ = true;
+  reporter_ = std::make_shared<CheckReport>(report_level_);
+  return RunGuarded([this] { return CheckSteps(); });
+}
+
+bool UpgradeManager::UpgradeSteps() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::UpgradeSteps");
+  PrintCenteredTitle(L"Prepare for migration", kBannerWidth);
+  if (!Prepare()) {
+    LOG_ERROR("Prepare failed, {}", GetUpgradeErrorText(error_code_));
+    return false;
+  }
+  PrintCenteredTitle(L"Start migration", kBannerWidth);
+  if (!DoUpgrade()) {
+    LOG_ERROR("Migrate failed, {}", GetUpgradeErrorText(error_code_));
+    return false;
+  }
+  // Patients are registered from here on: the legacy store stays in the
+  // backup folder whatever happens next.
+  store_restorable_ = false;
+  AfterMigration();
+  return true;
+}
+
+bool UpgradeManager::CheckSteps() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::CheckSteps");
+  PrintCenteredTitle(L"Prepare for sanity check", kBannerWidth);
+  if (!Prepare()) {
+    LOG_ERROR("Check failed, {}", GetUpgradeErrorText(error_code_));
+    return false;
+  }
+  PrintCenteredTitle(L"Sanity check start", kBannerWidth);
+  if (!migrator_->Run()) {
+    error_code_ = 10;
+    return false;
+  }
+  return true;
+}
+
+// An exception is not swallowed here: the report and the legacy store are
+// dealt with, and the caller, which knows how the program ends, gets it.
+bool UpgradeManager::RunGuarded(const std::function<bool()>& steps) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::RunGuarded");
+  bool succeeded = false;
+  try {
+    succeeded = steps();
+  } catch (...) {
+    if (error_code_ == 0) error_code_ = kUnexpectedErrorCode;
+    CloseRun();
+    throw;
+  }
+  const bool restored = CloseRun();
+  return succeeded && restored;
+}
+
+bool UpgradeManager::CloseRun() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::CloseRun");
+  bool restored = true;
+  if (check_mode_ || store_restorable_) {
+    CloseLegacyDatabase();
+    try {
+      restored = RestoreDatabase();
+    } catch (const std::exception& e) {
+      LOG_ERROR("Restore of the legacy database failed: {}.", e.what());
+      restored = false;
+    }
+  }
+  if (!restored) {
+    LOG_ERROR("Legacy database files remain in {}.", U8(backup_dir_));
+    reporter_->SetLegacyFilesLeftIn(backup_dir_);
+  }
+  // The migrator's progress line has no line end of its own.
+  std::cout << std::endl;
+  reporter_->Finish(error_code_);
+  PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
+                     kBannerWidth);
+  return restored;
+}
+
+// "patient.db" lies in the backup folder: it is closed before that folder
+// is restored and removed.
+void UpgradeManager::CloseLegacyDatabase() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::CloseLegacyDatabase");
+  migrator_.reset();
+  if (vandle_db_handler_) vandle_db_handler_->Close();
+}
+
+bool UpgradeManager::Prepare() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::Prepare");
+  // A check stopped half-way may have left its working folder, and an
+  // older tool's check the legacy files in it: they go back before the
+  // generation is read from the files in place.
+  const bool recovered = RecoverSanityCheckDir(archive_root_);
+  trq_version_ = GetTrqVersion(archive_root_);
+  LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
+  if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(trq_version_));
+  if (!recovered) {
+    error_code_ = 5;
+    return false;
+  }
+  if (trq_version_ == kUnknownVersion) {
+    error_code_ = 1;
+    return false;
+  }
+  return PrepareMigrator();
+}
+
+bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
+                                       std::shared_ptr<QuarantineHandler>& quarantine_handler,
+                                       std::wstring& quarantine_dir) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::ConnectServerSide");
+  const std::string server_name = config::QoraConfigFile::Instance()->dbServerName;
+  LOG_INFO("qora db server name:{}", server_name);
+  if (server_name.empty()) {
+    error_code_ = 2;
+    return false;
+  }
+  quarantine_dir = base::GetQuarantineDir(archive_root_);
+  if (quarantine_dir.empty()) {
+    LOG_ERROR("Failed to create quarantine folder in {}.", U8(archive_root_));
+    error_code_ = 9;
+    return false;
+  }
+  try {
+    creator = std::make_shared<HvServerPatientDbHandler>(server_name, archive_root_);
+  } catch (const std::exception& e) {
+    LOG_ERROR("{}", e.what());
+    error_code_ = 3;
+    return false;
+  }
+  try {
+    quarantine_handler = std::make_shared<Quarantine>(server_name, archive_root_);
+  } catch (const std::exception&) {
+    error_code_ = 4;  // the handler has logged its cause
+    return false;
+  }
+  return true;
+}
+
+bool UpgradeManager::PrepareMigrator() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::PrepareMigrator");
+  std::shared_ptr<PatientCreator> creator;
+  std::shared_ptr<QuarantineHandler> quarantine_handler;
+  std::wstring quarantine_dir;
+  if (check_mode_) {
+    // A check registers nothing and moves nothing: the default handlers
+    // only log.
+    creator = std::make_shared<PatientCreator>();
+    quarantine_handler = std::make_shared<QuarantineHandler>();
+  } else if (!ConnectServerSide(creator, quarantine_handler, quarantine_dir)) {
+    return false;
+  }
+
+  if (!BackupDatabase()) {
+    error_code_ = 5;
+    return false;
+  }
+  LOG_INFO("Legacy database is backup to {}", U8(backup_dir_));
+
+  const std::wstring db_path = PrepareVandlePatientDb();
+  LOG_INFO("SQLite database is generated to :{}", U8(db_path));
+  if (!base::PathExists(db_path)) {
+    error_code_ = 6;
+    return false;
+  }
+  vandle_db_handler_ = std::make_shared<VandlePatientDbHandler>(U8(db_path), U8(archive_root_));
+  if (!vandle_db_handler_->Open()) {
+    error_code_ = 7;
+    return false;
+  }
+
+  const int data_type =
+      trq_version_ == kVrd || trq_version_ == kTrq7InVrdFormat ? FileData : Journal;
+  reporter_->patients_in_existing_database = vandle_db_handler_->GetPatientTotalNumber();
+  if (check_mode_) {
+    migrator_ = std::make_shared<SanityCheck>(archive_root_, quarantine_dir, data_type);
+  } else {
+    migrator_ = std::make_shared<Migrator>(archive_root_, quarantine_dir, data_type);
+  }
+  migrator_->SetCreator(creator);
+  migrator_->SetValidator(vandle_db_handler_);
+  migrator_->SetQuarantineHandler(quarantine_handler);
+  migrator_->SetReporter(reporter_);
+  return true;
+}
+
+bool UpgradeManager::DoUpgrade() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::DoUpgrade");
+  if (migrator_->Run()) return true;
+  error_code_ = 8;
+  return false;
+}
+
+}  // namespace kes

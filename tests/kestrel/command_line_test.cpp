@@ -1,0 +1,248 @@
+// The kestrel program run as a child process, as a person or a script runs
+// it, on a machine folder made for the test.
+
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "kestrel/support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testing_support::ChildResult;
+using testing_support::ChildRun;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+// The options as the program lists them.
+const char kUsage[] =
+    "Usage: [-r] repo_path [-d] [-f]:\n"
+    "  -r [ --repo_path ] arg Image repository path\n"
+    "  -h [ --help ]          Produce help message\n"
+    "  -d [ --debug ]         Migration report level, default to info\n"
+    "  -f [ --force ]         Not compare specified image repository path with TRQ \n"
+    "                         server repository\n"
+    "  -c [ --check ]         Sanity check instead of migration\n";
+
+const char kLogFile[] = "ProgramData/PQ/QoraMigrationTool/log/db_upgrade.log";
+const char kConfigFile[] = "Users/Public/Documents/Halvorn/Lumaro/config.json";
+
+// -1 as the calling process sees it.
+constexpr int kFailed = 255;
+
+class KestrelCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(machine_.path() / "ProgramData");
+    fs::create_directories(machine_.path() / "Users/Public/Documents");
+    fs::create_directories(archive_);
+  }
+
+  ChildResult Run(std::vector<std::string> arguments, const std::string& input = "") {
+    ChildRun run;
+    run.arguments = {KESTREL_BINARY};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.input = input;
+    return testing_support::RunChild(run);
+  }
+
+  void WriteConfig(const std::string& patient_root) {
+    testing_support::WriteFile(machine_.path() / kConfigFile,
+                               "{\n  \"dbServerName\" : \"localhost\\\\VAVIVIRAZO\",\n"
+                               "  \"patientRootDir\" : \"" + patient_root + "\"\n}\n");
+  }
+
+  std::string Log() const { return testing_support::ReadFile(machine_.path() / kLogFile); }
+
+  // Whether a line of the log has the level (as "[FATAL]") and the text.
+  bool HasLogLine(const std::string& level, const std::string& text) const {
+    const std::string log = Log();
+    for (size_t start = 0, end; start < log.size(); start = end + 1) {
+      end = log.find('\n', start);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(start, end - start);
+      if (line.find("[" + level) != std::string::npos && line.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  TempDir machine_;
+  ScopedEnv env_{"WINHOST_ROOT", machine_.Utf8()};
+  std::string archive_ = machine_.Utf8("archive");
+};
+
+void ExpectOutput(const ChildResult& result, const std::string& out, const std::string& err) {
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, kFailed);
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
+}
+
+TEST_F(KestrelCommandLineTest, RefusesCommandLinesThatAreNoRun) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+    std::string log_line;
+  } cases[] = {
+      {{}, "", std::string(kUsage) + "\n", "Image repository path is empty."},
+      {{"-h"}, std::string(kUsage) + "\n", "", "The cmdline is: "},
+      {{"-h", "-c", "/data/repo"}, std::string(kUsage) + "\n", "", "-h -c /data/repo ."},
+      {{"-x", "/data/repo"},
+       "",
+       "unrecognised option '-x'\n" + std::string(kUsage) + "\n",
+       "Failed to parse cmdline. Error: unrecognised option '-x'."},
+      {{"/data/a", "/data/b"},
+       "",
+       "too many positional options have been specified on the command line\n" +
+           std::string(kUsage) + "\n",
+       "Failed to parse cmdline. Error: too many positional options"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+    ExpectOutput(Run(c.arguments), c.out, c.err);
+    EXPECT_NE(Log().find(c.log_line), std::string::npos) << Log();
+  }
+  EXPECT_TRUE(HasLogLine("ERROR", "Image repository path is empty.")) << Log();
+}
+
+TEST_F(KestrelCommandLineTest, HelpWaitsForAKeyAtATerminal) {
+  ChildRun run;
+  run.arguments = {KESTREL_BINARY, "-h"};
+  run.input = "\n";
+  run.input_is_terminal = true;
+  const ChildResult result = testing_support::RunChild(run);
+  EXPECT_EQ(result.exit_code, kFailed);
+  EXPECT_EQ(result.out, std::string(kUsage) + "\nPress any key to continue . . .");
+}
+
+TEST_F(KestrelCommandLineTest, WithoutALogFolderEndsSilently) {
+  fs::remove_all(machine_.path() / "ProgramData");
+  ExpectOutput(Run({"-h"}), "", "");
+}
+
+TEST_F(KestrelCommandLineTest, MigrationNeedsTheServersConfiguration) {
+  ExpectOutput(Run({archive_}), "", "");
+  EXPECT_TRUE(HasLogLine("FATAL", "QORA config file doesn't exist.")) << Log();
+  EXPECT_TRUE(HasLogLine("ERROR", "Load QORA config failed.")) << Log();
+
+  testing_support::WriteFile(machine_.path() / kConfigFile, "{ not json");
+  ExpectOutput(Run({archive_}), "", "");
+  EXPECT_TRUE(HasLogLine("FATAL", "Failed to load QORA config file.")) << Log();
+}
+
+// The archive is not the server's patient root: the person at the console
+// decides, and anything but y or Y, the end of input included, cancels.
+TEST_F(KestrelCommandLineTest, AnotherArchiveThanTheServersIsMigratedOnlyWhenConfirmed) {
+  const std::string server_root = machine_.Utf8("PatientRoot");
+  fs::create_directories(server_root);
+  WriteConfig(server_root);
+  const std::string asked = "REPO path:" + archive_ + "/\n" +
+                            "Warning! Specified image repository path is not the same as TRQ "
+                            "server repository.\n"
+                            "To migrate: " + archive_ + "/\n" +
+                            "TRQ server: " + server_root + "\n" +
+                            "Do you want to continue? y/n:";
+  for (const char* answer : {"n\n", "N", "", "x", "\n"}) {
+    SCOPED_TRACE(answer);
+    ExpectOutput(Run({archive_ + "/"}, answer), asked, "");
+  }
+  EXPECT_TRUE(HasLogLine("WARN", "Image repository paths are not consist. param:" + archive_ +
+                                       "/, config:" + server_root + "."))
+      << Log();
+  EXPECT_NE(Log().find("Cancel migration."), std::string::npos);
+  EXPECT_EQ(Log().find("Continue migration."), std::string::npos);
+
+  const ChildResult confirmed = Run({archive_ + "/"}, "y\n");
+  EXPECT_EQ(confirmed.out.compare(0, asked.size(), asked), 0) << confirmed.out;
+  EXPECT_NE(Log().find("Continue migration."), std::string::npos);
+}
+
+TEST_F(KestrelCommandLineTest, TheServersOwnArchiveAndForcedRunsAreNotAsked) {
+  const std::string server_root = machine_.Utf8("PatientRoot");
+  fs::create_directories(server_root);
+  // The same folder written another way is the same archive.
+  WriteConfig(archive_ + "//");
+  ChildResult same = Run({archive_}, "n\n");
+  EXPECT_EQ(same.out.find("Do you want to continue?"), std::string::npos) << same.out;
+
+  WriteConfig(server_root);
+  ChildResult forced = Run({"-f", archive_}, "n\n");
+  EXPECT_EQ(forced.out.find("Do you want to continue?"), std::string::npos) << forced.out;
+  ChildResult check = Run({"-c", archive_}, "n\n");
+  EXPECT_EQ(check.out.find("Do you want to continue?"), std::string::npos) << check.out;
+  EXPECT_EQ(Log().find("Cancel migration."), std::string::npos) << Log();
+}
+
+// kestrel -c "ROOT\" -d reaches the program as ROOT" -d.
+TEST_F(KestrelCommandLineTest, AQuotedRootEndingInASeparatorIsSplitAgain) {
+  const ChildResult result = Run({"-c", archive_ + "\" -d"});
+  EXPECT_EQ(result.out.compare(0, 11 + archive_.size(), "REPO path:" + archive_ + "\n"), 0)
+      << result.out;
+  EXPECT_NE(Log().find("The cmdline is: " KESTREL_BINARY " -c " + archive_ + "\" -d ."),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(KestrelCommandLineTest, CheckModeStartsWithoutConfiguration) {
+  const ChildResult result = Run({"-c", archive_});
+  EXPECT_EQ(result.out.compare(0, 11 + archive_.size(), "REPO path:" + archive_ + "\n"), 0)
+      << result.out;
+  EXPECT_EQ(Log().find("QORA config"), std::string::npos) << Log();
+}
+
+// ROOT, ROOT/ and ROOT// are one archive to the run, a relative root is
+// taken from the current folder, and a root on a mapped drive reaches the
+// run in its UNC form; the console shows the root as given.
+TEST_F(KestrelCommandLineTest, TheRunGetsTheRootsAbsoluteAndUncForm) {
+  testing_support::WriteFile(machine_.path() / "registry.reg",
+                             "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Network\\Z]\r\n"
+                             "\"RemotePath\"=\"\\\\\\\\server\\\\share\"\r\n");
+  const struct {
+    std::string given;
+    std::string working_dir;
+    std::string run_root;
+  } cases[] = {
+      {archive_, "", archive_},
+      {archive_ + "/", "", archive_},
+      {archive_ + "//", "", archive_},
+      {"archive/", machine_.Utf8(), archive_},
+      {"./archive", machine_.Utf8(), archive_},
+      {"Z:\\repo\\", "", "\\\\server\\share\\repo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    fs::remove(machine_.path() / kLogFile);
+    ChildRun run;
+    run.arguments = {KESTREL_BINARY, "-c", c.given};
+    run.working_dir = c.working_dir;
+    const ChildResult result = testing_support::RunChild(run);
+    EXPECT_EQ(result.out.compare(0, 11 + c.given.size(), "REPO path:" + c.given + "\n"), 0)
+        << result.out;
+    EXPECT_TRUE(HasLogLine("INFO", "Archive root:" + c.run_root + ", TRQ version")) << Log();
+  }
+}
+
+// An exception that no step handles ends the run with -1 and a log line,
+// not through std::terminate: here a relative root in a current folder
+// that was removed, which cannot be made absolute.
+TEST_F(KestrelCommandLineTest, AnUnhandledErrorEndsTheRunWithMinusOne) {
+  const std::string gone = machine_.Utf8("gone");
+  fs::create_directories(gone);
+  ChildRun run;
+  run.arguments = {KESTREL_BINARY, "-c", "archive"};
+  run.working_dir = gone;
+  run.remove_working_dir = true;
+  const ChildResult result = testing_support::RunChild(run);
+  ExpectOutput(result, "REPO path:archive\n", "");
+  EXPECT_TRUE(HasLogLine("FATAL", "Unexpected error, the run stops:")) << Log();
+}
+
+}  // namespace

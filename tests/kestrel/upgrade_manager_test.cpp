@@ -1,0 +1,201 @@
+// Sanity checks of generated archives through the whole manager: the ingest
+// tools run as child processes, the report and the console are real.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "kestrel/support/upgrade_fixture.h"
+
+namespace upgrade_testing {
+namespace {
+
+std::string Exe(const char* tool) {
+  return base::WideToUtf8(base::GetExeDir()) + "/" + tool + "/" + tool + ".exe";
+}
+
+class CheckTest : public UpgradeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CheckTest, LeavesTheArchiveAsItWasAndConvertsCopies) {
+  const int generation = GetParam();
+  MakeArchive(generation);
+  const Manifest before = TakeManifest();
+  const fs::path cwd = fs::current_path();
+
+  ASSERT_TRUE(RunCheck()) << log_.Text();
+
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_EQ(TakeManifest(), before);
+  EXPECT_FALSE(fs::exists(archive_ / ".sanity_check"));
+  EXPECT_EQ(fs::current_path(), cwd);
+
+  // The copies were converted in the check's working folder, by the
+  // command lines the tools expect.
+  const std::string backup = base::WideToUtf8(backup_dir());
+  EXPECT_EQ(backup.rfind(archive_.string() + "/.sanity_check/backup/", 0), 0u) << backup;
+  std::string journals = backup;
+  if (generation <= 2) {
+    journals = backup + "/JrnFromTabulix";
+    EXPECT_TRUE(Contains(log_.Text(), "[INFO] Run cmd:\"" + Exe("tabulix_ingest_tool") +
+                                          "\" -p \"" + backup + "\" -o \"" + journals +
+                                          "\" \n"))
+        << log_.Text();
+    EXPECT_EQ(RecordedArgs(Tool::kTabulix), "-p\n" + backup + "\n-o\n" + journals + "\n");
+  } else {
+    EXPECT_EQ(RecordedArgs(Tool::kTabulix), "");
+  }
+  EXPECT_TRUE(Contains(log_.Text(), "[INFO] Run cmd:\"" + Exe("jrn_ingest_tool") + "\" -p \"" +
+                                        journals + "\" -o \"" + backup + "/DBFromJournal\"\n"))
+      << log_.Text();
+  EXPECT_EQ(RecordedCwd(Tool::kJournal), fs::canonical(ToolFolder(Tool::kJournal)).string() + "\n");
+  EXPECT_TRUE(log_.HasLine("INFO", "Tool exit code: 0."));
+
+  // Banners in order; the closing one on a line of its own after the
+  // report's path.
+  const size_t prepare = output_.find(std::string(48, '-') + "Prepare for sanity check" +
+                                      std::string(48, '-') + "\n");
+  const size_t start = output_.find("Sanity check start");
+  const size_t report = output_.find("\nReport file: ");
+  const size_t end = output_.find("\n" + std::string(49, '-') + "Sanity check complete!");
+  EXPECT_LT(prepare, start);
+  EXPECT_LT(start, report);
+  EXPECT_LT(report, end);
+  EXPECT_NE(end, std::string::npos) << output_;
+  EXPECT_TRUE(Contains(report_, "Sanity Check End")) << report_;
+  EXPECT_TRUE(Contains(report_, "Total patients in existing database: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, CheckTest, ::testing::Values(1, 2, 3, 4));
+
+// A check killed at a few points leaves the archive's files where they
+// were; only its working folder remains, and the next check removes it.
+TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
+  struct Case {
+    int generation;
+    Tool tool;
+    const char* body;
+  };
+  const Case cases[] = {
+      {1, Tool::kTabulix, "kill -KILL $PPID"},
+      {2, Tool::kJournal, "kill -KILL $PPID"},
+      {3, Tool::kJournal, "mkdir -p \"$4\" && printf x > \"$4/patient.db\" && kill -KILL $PPID"},
+      {4, Tool::kJournal, "kill -KILL $PPID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.generation);
+    fs::remove_all(archive_);
+    MakeArchive(c.generation);
+    const Manifest before = TakeManifest();
+    InstallWorkingTools();
+    InstallScript(c.tool, c.body);
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      kes::UpgradeManager manager(archive_root_, 0);
+      manager.Check();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(TakeManifest(true), before);
+    EXPECT_TRUE(fs::exists(archive_ / ".sanity_check"));
+
+    InstallWorkingTools();
+    EXPECT_TRUE(RunCheck()) << log_.Text();
+    EXPECT_EQ(TakeManifest(), before);
+  }
+}
+
+// A tool stopped by a signal did not convert anything, whatever it left.
+TEST_F(UpgradeTest, ToolEndedBySignalFailsTheConversion) {
+  for (Tool tool : {Tool::kTabulix, Tool::kJournal}) {
+    fs::remove_all(archive_);
+    MakeArchive(2);
+    const Manifest before = TakeManifest();
+    InstallWorkingTools();
+    InstallScript(tool, tool == Tool::kJournal
+                            ? "mkdir -p \"$4\" && cp '" + prepared_db_.string() +
+                                  "' \"$4/patient.db\" && kill -KILL $$"
+                            : "mkdir -p \"$4\" && printf x > \"$4/1.jrn\" && kill -KILL $$");
+    EXPECT_FALSE(RunCheck());
+    EXPECT_EQ(error_code(), 6);
+    EXPECT_TRUE(log_.HasLine("INFO", "Tool ended by signal 9."));
+    EXPECT_TRUE(log_.HasLine("ERROR", tool == Tool::kJournal ? "Run journal ingest tool failed!"
+                                                              : "Run tabulix ingest tool failed!"));
+    EXPECT_EQ(TakeManifest(), before);
+  }
+}
+
+struct CheckFailure {
+  const char* label;
+  int code;
+  const char* log_line;
+};
+
+// Each failed preparation of a check: its code, its line, the report's
+// failure end, and the archive as it was.
+TEST_F(UpgradeTest, CheckPreparationFailures) {
+  const CheckFailure cases[] = {
+      {"no legacy store", 1, "Check failed, Invalid image repository!"},
+      {"no .fpt", 5, "Check failed, Failed to backup legacy database!"},
+      {"no journal tool", 6, "Journal ingest tool not existed."},
+      {"no table tool", 6, "Tabulix ingest tool not existed."},
+      {"database unreadable", 7, "Check failed, Failed to open ZadeziDuru database!"},
+  };
+  for (const CheckFailure& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(archive_);
+    InstallWorkingTools();
+    const std::string label = c.label;
+    MakeArchive(label == "no legacy store" ? 3 : 1);
+    if (label == "no legacy store") fs::remove_all(archive_ / ".trq_data");
+    if (label == "no .fpt") fs::remove(archive_ / "PATIENTS.fpt");
+    if (label == "no journal tool") RemoveTool(Tool::kJournal);
+    if (label == "no table tool") RemoveTool(Tool::kTabulix);
+    if (label == "database unreadable") {
+      InstallScript(Tool::kJournal, "mkdir -p \"$4\" && printf garbage > \"$4/patient.db\"");
+    }
+    const Manifest before = TakeManifest();
+
+    EXPECT_FALSE(RunCheck());
+    EXPECT_EQ(error_code(), c.code);
+    EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
+    EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
+    EXPECT_TRUE(Contains(output_, "Sanity check complete!"));
+    EXPECT_EQ(TakeManifest(), before);
+  }
+}
+
+// An exception from a step still closes the run: the working folder goes,
+// the report gets its failure end, and the exception reaches the caller.
+TEST_F(UpgradeTest, CheckStoppedByAnExceptionIsClosed) {
+  MakeArchive(1);
+  const Manifest before = TakeManifest();
+  // The table tool removes the working folder of the process, which then
+  // cannot be read when the journal tool is about to start.
+  const fs::path cwd = fs::current_path();
+  const fs::path doomed = temp_.path() / "doomed";
+  fs::create_directories(doomed);
+  fs::current_path(doomed);
+  InstallScript(Tool::kTabulix, "rmdir '" + doomed.string() + "'; mkdir -p \"$4\"");
+
+  EXPECT_THROW(RunCheck(), std::exception);
+  fs::current_path(cwd);
+
+  EXPECT_EQ(TakeManifest(), before);
+  EXPECT_FALSE(fs::exists(archive_ / ".sanity_check"));
+  EXPECT_EQ(error_code(), 11);
+  EXPECT_TRUE(Contains(report_, "Unknown error!")) << report_;
+  EXPECT_TRUE(Contains(report_, "Sanity Check Terminated"));
+  EXPECT_TRUE(Contains(output_, "Sanity check complete!")) << output_;
+}
+
+}  // namespace
+}  // namespace upgrade_testing
