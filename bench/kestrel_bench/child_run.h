@@ -12,7 +12,9 @@ struct ChildRun {
   bool exited = false;  // ended by an exit, with `exit_code`
   int exit_code = 0;
   double seconds = 0;   // wall time, start to collection
-  long peak_rss_kb = 0; // the child's peak resident set (wait4's ru_maxrss)
+  // The peak resident set (wait4's ru_maxrss): the largest of the child's
+  // own and those of the programs it started and waited for.
+  long peak_rss_kb = 0;
 };
 
 // Runs `argv` (argv[0] the program's path) with the benchmark's environment

@@ -77,6 +77,8 @@ void PrintRun(const char* title, const ToolRun& run, int folders, double floor,
 }
 
 int Run(int argc, char** argv) {
+  // Each figure shows as soon as it is measured, also when the output is a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int folders = argc > 1 ? std::stoi(argv[1]) : 20000;
   const std::string work = MakeWorkFolder(argc, argv);
   const std::string winhost = work + "/winhost";
