@@ -197,5 +197,22 @@ TEST_F(UpgradeTest, CheckStoppedByAnExceptionIsClosed) {
   EXPECT_TRUE(Contains(output_, "Sanity check complete!")) << output_;
 }
 
+// An older tool's check moved the journal files into its working folder and
+// was stopped: they go back before the generation is read, and the check
+// then sees the archive as it was.
+TEST_F(UpgradeTest, CheckPutsBackWhatAnOlderCheckLeftOut) {
+  MakeArchive(3);
+  const Manifest before = TakeManifest();
+  const fs::path left = archive_ / ".sanity_check/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  fs::create_directories(left);
+  for (const std::string& file : legacy_files()) {
+    fs::rename(archive_ / file, left / fs::path(file).filename());
+  }
+
+  EXPECT_TRUE(RunCheck()) << log_.Text();
+  EXPECT_TRUE(Contains(report_, "TRQ VERSION: TRQ7.")) << report_;
+  EXPECT_EQ(TakeManifest(), before);
+}
+
 }  // namespace
 }  // namespace upgrade_testing

@@ -56,19 +56,8 @@ class MigrationTest : public UpgradeTest {
     UpgradeTest::SetUp();
     CreateTrustedInstance();
     config::QoraConfigFile::Instance()->dbServerName = "localhost\\VAVIVIRAZO";
-    // The server's backup program records that it ran and what it was given.
-    const fs::path tool_dir = temp_.path() / "Lumaro";
-    result_file_ = base::WideToUtf8(base::GetDbBackupResultFilePath());
-    testing_support::WriteFile(
-        tool_dir / "QoraDbBackup.exe",
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + temp_.Utf8("backup_args.txt") +
-            "'\nprintf '{\"errorCode\": 0, \"errorMsg\": \"Done\"}' > '" + result_file_ + "'\n");
-    fs::permissions(tool_dir / "QoraDbBackup.exe", fs::owner_all);
-    testing_support::WriteFile(root_.path() / "registry.reg",
-                               "Windows Registry Editor Version 5.00\n\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
-                               "\"InstallDir\"=\"" + tool_dir.string() + "\"\n"
-                               "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+    InstallBackupTool("printf '{\"errorCode\": 0, \"errorMsg\": \"Done\"}' > '" +
+                      BackupResultFile() + "'");
   }
   void TearDown() override {
     config::QoraConfigFile::Instance()->dbServerName = "localhost\\VAVIVIRAZO";
@@ -98,7 +87,6 @@ class MigrationTest : public UpgradeTest {
     return testing_support::ReadFile(root_.path() / "ProgramData/PQ/DVD_TRQ/MigratedDBPaths.txt");
   }
 
-  std::string result_file_;
 };
 
 class MigrationByGeneration : public MigrationTest, public ::testing::WithParamInterface<int> {};
@@ -290,6 +278,26 @@ TEST_F(MigrationTest, ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun) {
     EXPECT_FALSE(fs::exists(archive_ / file)) << file;
     EXPECT_TRUE(fs::exists(fs::path(base::WideToUtf8(manager.backup_dir())) / file)) << file;
   }
+}
+
+// A legacy file that cannot come back from an earlier check's working
+// folder stops the migration before anything is moved.
+TEST_F(MigrationTest, UnrecoverableSanityCheckFolderStopsTheMigration) {
+  MakeArchive(3);
+  const fs::path left = archive_ / ".sanity_check/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  fs::create_directories(left);
+  const fs::path moved = left / "b.jrn";
+  fs::rename(archive_ / ".trq_data/jrndir/b.jrn", moved);
+  if (!SetImmutable(moved.string(), true)) GTEST_SKIP() << "no immutable files here";
+  const Manifest before = TakeManifest();
+
+  EXPECT_FALSE(RunUpgrade());
+  SetImmutable(moved.string(), false);
+  EXPECT_EQ(error_code(), 5);
+  EXPECT_TRUE(Contains(log_.Text(), "Prepare failed, Failed to backup legacy database!"));
+  EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
+  EXPECT_EQ(TakeManifest(), before);
+  EXPECT_EQ(CountRows("QORA", "patient"), 0);
 }
 
 }  // namespace

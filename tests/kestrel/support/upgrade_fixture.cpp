@@ -1,6 +1,10 @@
 #include "kestrel/support/upgrade_fixture.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <iostream>
@@ -10,6 +14,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/product_util.h"
 #include "kestrel/support/legacy_journal.h"
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/support/legacy_patient_table.h"
@@ -40,6 +45,19 @@ std::string ReadReport(const std::wstring& path) {
 
 bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
+}
+
+bool SetImmutable(const std::string& path, bool immutable) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
 }
 
 void UpgradeTest::SetUp() {
@@ -150,6 +168,22 @@ void UpgradeTest::InstallWorkingTools() {
 void UpgradeTest::RemoveTool(Tool tool) {
   fs::remove_all(ToolFolder(tool));
   fs::create_directories(ToolFolder(tool));
+}
+
+void UpgradeTest::InstallBackupTool(const std::string& body) {
+  const fs::path tool = temp_.path() / "Lumaro" / "QoraDbBackup.exe";
+  WriteFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + temp_.Utf8("backup_args.txt") + "'\n" +
+                      body + "\n");
+  ::chmod(tool.c_str(), 0755);
+  WriteFile(root_.path() / "registry.reg",
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
+            "\"InstallDir\"=\"" + tool.parent_path().string() + "\"\n"
+            "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+}
+
+std::string UpgradeTest::BackupResultFile() const {
+  return base::WideToUtf8(base::GetDbBackupResultFilePath());
 }
 
 void UpgradeTest::UseProjectTools() {

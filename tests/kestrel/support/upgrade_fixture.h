@@ -84,6 +84,11 @@ class UpgradeTest : public database_testing::SqlServerTest {
   // file, the journal tool the archive's prepared "patient.db".
   void InstallWorkingTools();
   void RemoveTool(Tool tool);
+  // The server's database backup program, named by the registry: a script
+  // that records its arguments ("backup_args.txt") and then runs `body`.
+  void InstallBackupTool(const std::string& body);
+  // Where the backup program leaves its result.
+  std::string BackupResultFile() const;
   // Both tools are the project's stand-ins from the build.
   void UseProjectTools();
   // The tool's folder in the test folder (what the link beside the program
@@ -121,5 +126,10 @@ class UpgradeTest : public database_testing::SqlServerTest {
 std::string ReadReport(const std::wstring& path);
 
 bool Contains(const std::string& text, const std::string& piece);
+
+// Sets or clears the file's immutable flag, which keeps even the superuser
+// from renaming or removing it; false where the file system or the
+// process's rights do not allow it.
+bool SetImmutable(const std::string& path, bool immutable);
 
 }  // namespace upgrade_testing
