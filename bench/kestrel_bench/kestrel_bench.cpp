@@ -76,11 +76,9 @@ void PrintRun(const char* title, const ToolRun& run, int folders, double floor,
               run.child.seconds / floor);
 }
 
-int Run(int argc, char** argv) {
-  // Each figure shows as soon as it is measured, also when the output is a file.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const int folders = argc > 1 ? std::stoi(argv[1]) : 20000;
-  const std::string work = MakeWorkFolder(argc, argv);
+// The whole measurement in `work`; whether every run succeeded with the
+// outcome the archive was generated for.
+bool Run(int folders, const std::string& work) {
   const std::string winhost = work + "/winhost";
   const std::string root = work + "/archive";
   SetUpMachine(winhost, KESTREL_ODBCSYSINI_DIR, root, KESTREL_BIN_DIR);
@@ -128,21 +126,30 @@ int Run(int argc, char** argv) {
                   histories == archive.eligible + archive.quarantined;
   std::printf("server: %d patients, %d history rows (%s)\n", patients, histories,
               ok ? "as generated" : "DIFFER from the generated archive");
-  if (argc <= 2) {
-    fs::remove_all(work);
-  } else {
-    std::printf("work folder: %s\n", work.c_str());
-  }
-  return ok ? 0 : 1;
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each figure shows as soon as it is measured, also when the output is a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::string work;
+  bool ok = false;
   try {
-    return Run(argc, argv);
+    const int folders = argc > 1 ? std::stoi(argv[1]) : 20000;
+    work = MakeWorkFolder(argc, argv);
+    ok = Run(folders, work);
   } catch (const std::exception& e) {
     std::cerr << "kestrel_bench: " << e.what() << "\n";
-    return 1;
   }
+  // A work folder of its own goes, whatever happened; one that was given
+  // stays for a look at the logs, reports and databases.
+  if (argc <= 2 && !work.empty()) {
+    boost::system::error_code ignored;
+    fs::remove_all(work, ignored);
+  } else if (!work.empty()) {
+    std::printf("work folder: %s\n", work.c_str());
+  }
+  return ok ? 0 : 1;
 }
