@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,11 @@ const char kPartSuffix[] = ".part";
 // the same name, a hot journal or a write-ahead log would be replayed into
 // the new one.
 const char* const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+// A journal repeats a handful of statement texts for all its records (a
+// patient insert per set of columns present, the folder update and insert),
+// so each is prepared once; a journal of unusually varied records cannot
+// make the set grow past this.
+constexpr size_t kMaxPreparedStatements = 64;
 
 struct Failure {
   std::string text;
@@ -94,6 +100,7 @@ struct PatientDbBuilder::Impl {
   std::string part;
   sqlite3* db = nullptr;
   bool finished = false;
+  std::map<std::string, sqlite3_stmt*> statements;
 
   void Check(int rc, const std::string& what) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -105,11 +112,33 @@ struct PatientDbBuilder::Impl {
     Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql);
   }
 
-  // Runs `sql` with the values bound in order; the number of rows changed.
-  int Run(const std::string& sql, const std::vector<Bound>& values) {
+  // The statement of `sql`, prepared on its first use.
+  sqlite3_stmt* Prepared(const std::string& sql) {
+    const auto found = statements.find(sql);
+    if (found != statements.end()) return found->second;
+    if (statements.size() >= kMaxPreparedStatements) FinalizeStatements();
     sqlite3_stmt* statement = nullptr;
-    Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), sql);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
+    Check(sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+          sql);
+    statements.emplace(sql, statement);
+    return statement;
+  }
+
+  void FinalizeStatements() {
+    for (const auto& entry : statements) sqlite3_finalize(entry.second);
+    statements.clear();
+  }
+
+  // Runs `sql` with the values bound in order; the number of rows changed.
+  // The statement is reset and its values cleared on every way out, so no
+  // run leaves anything behind for the next.
+  int Run(const std::string& sql, const std::vector<Bound>& values) {
+    sqlite3_stmt* statement = Prepared(sql);
+    auto reset = [](sqlite3_stmt* s) {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    };
+    std::unique_ptr<sqlite3_stmt, decltype(reset)> guard(statement, reset);
     for (size_t i = 0; i < values.size(); ++i) Bind(statement, static_cast<int>(i + 1), values[i]);
     Check(sqlite3_step(statement), sql);
     return sqlite3_changes(db);
@@ -149,6 +178,7 @@ struct PatientDbBuilder::Impl {
   }
 
   void Close() {
+    FinalizeStatements();
     if (db) sqlite3_close(db);
     db = nullptr;
   }
@@ -209,6 +239,7 @@ bool PatientDbBuilder::Finish(std::string& error) {
     error = e.text;
     return false;
   }
+  impl_->FinalizeStatements();
   if (sqlite3_close(impl_->db) != SQLITE_OK) {
     error = std::string("closing the database failed: ") + sqlite3_errmsg(impl_->db);
     return false;

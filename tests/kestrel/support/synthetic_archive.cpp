@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 
+#include "kestrel/support/legacy_journal.h"
 #include "kestrel/support/legacy_patient_db.h"
 
 namespace testing_support {
@@ -45,6 +47,19 @@ SyntheticArchive GenerateArchive(const std::string& root, const std::string& db_
       {[&writer](const LegacyPatientRow& row) { writer.Add(row); },
        [&writer](const LegacyDirRow& row) { writer.Add(row); }});
   writer.Commit();
+  return archive;
+}
+
+SyntheticArchive GenerateJournalArchive(const std::string& root, int folders) {
+  std::vector<LegacyPatientRow> patients;
+  std::vector<LegacyDirRow> dirs;
+  const SyntheticArchive archive = GenerateArchiveFolders(
+      root, folders,
+      {[&patients](const LegacyPatientRow& row) { patients.push_back(row); },
+       [&dirs](const LegacyDirRow& row) { dirs.push_back(row); }});
+  const fs::path journal_dir = fs::path(root) / ".trq_data" / "jrndir";
+  fs::create_directories(journal_dir);
+  WriteLegacyJournal((journal_dir / "patients.jrn").string(), patients, dirs);
   return archive;
 }
 

@@ -31,6 +31,12 @@ struct SyntheticArchive {
 SyntheticArchive GenerateArchive(const std::string& root, const std::string& db_path,
                                  int folders);
 
+// The same archive with its rows written as the journal file
+// ".trq_data/jrndir/patients.jrn" under `root` instead of a "patient.db":
+// the store the ingest tool turns into that database. The rows are held in
+// memory until the journal is written.
+SyntheticArchive GenerateJournalArchive(const std::string& root, int folders);
+
 // Receives the legacy rows of a generated archive as they are made.
 struct LegacyRowSink {
   std::function<void(const LegacyPatientRow&)> patient;
