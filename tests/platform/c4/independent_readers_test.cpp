@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,38 @@ TEST_F(C4IndependentReadersTest, XBaseIndexReadsEveryTagOfALargeTable) {
     EXPECT_EQ(expected.size(), c.keys);
     EXPECT_EQ(WithoutEmptyLast(read.lines), expected);
   }
+  EXPECT_EQ(d4close(data), 0);
+}
+
+// Names whose next key goes on with a blank where the previous one's
+// trailing blanks begin ("MARTIN Jean", "MARTIN Jean Pierre"): a key must
+// share no byte of the blanks the previous key does not store.
+TEST_F(C4IndependentReadersTest, XBaseIndexReadsNameKeysWithBlanksInside) {
+  DATA4* data = c4_test::CreatePatientTable(code_.get(), TablePath());
+  ASSERT_NE(data, nullptr);
+  const std::pair<const char*, const char*> names[] = {
+      {"MARTIN", "Jean"},        {"MARTIN", "Jean Pierre"},  {"MARTIN", "Jean Pierre Marie"},
+      {"MARTIN", "Jean-Luc"},    {"MARTIN", ""},             {"MARTIN DU GARD", "Roger"},
+      {"MARTIN DU", "Anne"},     {"DE LA TOUR", "Eve"},      {"DE", "Luc"},
+      {"DE LA", "Paul"},         {"LE", ""},                 {"LE ROY", "Ida"},
+  };
+  int i = 0;
+  for (const auto& name : names) {
+    char numero[16];
+    std::snprintf(numero, sizeof numero, "M%07d", ++i);
+    ASSERT_EQ(AppendRow(data, Patient(numero, name.first, name.second)), 0) << i;
+  }
+  ASSERT_EQ(d4close(data), 0);
+
+  data = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(data, nullptr);
+  const char* name_key[] = {"NOM", "PRENOM", nullptr};
+  Output read = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " CRITERE_NO");
+  SKIP_WITHOUT_READER(read);
+  ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
+  std::vector<std::string> expected = LayerKeys(data, "CRITERE_NOM", name_key);
+  EXPECT_EQ(expected.size(), std::size(names));
+  EXPECT_EQ(WithoutEmptyLast(read.lines), expected);
   EXPECT_EQ(d4close(data), 0);
 }
 
