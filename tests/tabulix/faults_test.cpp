@@ -224,3 +224,33 @@ TEST_F(FaultsTest, DeleteSendsThePatientFolderToTheTrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FaultsTest, AnAddWhoseWriteFailsIsAFailedAdd) {
+  ASSERT_EQ(Run(WithId("A1", "Alpha", "", "a comment")).code, 0);
+  const auto before = tabulix_test::TableNumbers(machine_.TablePath());
+  const std::string table_bytes = machine_.Read("data/PATIENTS.DBF");
+  // No file may grow past 200 bytes (the output fits): the table's files
+  // cannot take the new row.
+  const RunResult run = machine_.RunWithFileSizeLimit(AddArgs("Martin", "Anne", ""), 200);
+  EXPECT_EQ(run.out, "1\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("ERROR : File not created"), std::string::npos) << run.err;
+  EXPECT_FALSE(machine_.Exists("data/M.KXM"));
+  EXPECT_EQ(tabulix_test::TableNumbers(machine_.TablePath()), before);
+  EXPECT_EQ(machine_.Read("data/PATIENTS.DBF"), table_bytes);
+
+  // An update and a delete that cannot be written fail and change nothing.
+  RunResult failed = machine_.RunWithFileSizeLimit(Update("A1", "Changed"), 200);
+  EXPECT_EQ(failed.out, "1");
+  EXPECT_NE(failed.err.find("ERROR : File not modified"), std::string::npos) << failed.err;
+  failed = machine_.RunWithFileSizeLimit({"-d", "A1"}, 200);
+  EXPECT_EQ(failed.out, "1");
+  EXPECT_NE(failed.err.find("ERROR : File not deleted"), std::string::npos) << failed.err;
+  EXPECT_EQ(machine_.Read("data/PATIENTS.DBF"), table_bytes);
+  EXPECT_EQ(SplitRecords(Run({"-g", "A1"}).out)[0][1], "Alpha");
+  EXPECT_TRUE(machine_.Exists("data/A.KXM/A1/FILEDATA.TXT"));
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include "tabulix/support/tabulix_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +100,38 @@ int Wait(int pid) {
 RunResult TabulixMachine::Run(const std::vector<std::string>& args, bool table_env) const {
   RunResult result;
   result.code = Wait(Spawn(args, Environment(table_env), &out_file_, &err_file_));
+  result.out = testing_support::ReadFile(out_file_);
+  result.err = testing_support::ReadFile(err_file_);
+  return result;
+}
+
+RunResult TabulixMachine::RunWithFileSizeLimit(const std::vector<std::string>& args,
+                                               long max_file_bytes) const {
+  const std::string program = TABULIX_PATH;
+  std::vector<std::string> env = Environment(true);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  const int out = ::open(out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    rlimit limit{static_cast<rlim_t>(max_file_bytes), static_cast<rlim_t>(max_file_bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  RunResult result;
+  result.code = Wait(pid);
   result.out = testing_support::ReadFile(out_file_);
   result.err = testing_support::ReadFile(err_file_);
   return result;

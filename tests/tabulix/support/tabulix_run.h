@@ -28,6 +28,9 @@ class TabulixMachine {
   // Runs tabulix with `args` (after the program name). `table_env` false
   // runs it without "HV_TABULIX".
   RunResult Run(const std::vector<std::string>& args, bool table_env = true) const;
+  // The same with no file allowed to grow past `max_file_bytes`: a write
+  // beyond it fails as on a full disk.
+  RunResult RunWithFileSizeLimit(const std::vector<std::string>& args, long max_file_bytes) const;
   // The same, started without waiting; Wait collects it.
   int Start(const std::vector<std::string>& args) const;
 
