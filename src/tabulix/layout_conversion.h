@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tabulix/context4.h"
+#include "tabulix/file_replacement.h"
 #include "tabulix/patient_layout.h"
 
 namespace tabulix {
@@ -26,6 +27,9 @@ namespace tabulix {
 // the table then as it was. The context's settings are restored.
 int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Layout from,
                            std::string* error);
+// The same with the file operations of the replacement given.
+int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Layout from,
+                           FileOps& ops, std::string* error);
 
 // For the open table `table` at `table_path`: leftover "PATIENT2.*" of an
 // interrupted conversion are removed while the table's three files are
