@@ -53,13 +53,24 @@ void Assign(DATA4* data, int field, const std::string& value) {
   f4memoAssignN(d4fieldJ(data, field), value.data(), static_cast<unsigned>(value.size()));
 }
 
-// `patients` rows; every tenth patient is named Martin.
-void CreateTable(const std::string& path, int patients) {
+DATA4* Create(CODE4* code, const std::string& path, const TAG4INFO* tags) {
+  DATA4* data = d4create(code, path.c_str(), tabulix::kCurrentLayoutFields, tags);
+  if (data == nullptr) throw std::runtime_error(error4text(code));
+  return data;
+}
+
+// `patients` rows; every tenth patient is named Martin. Appending to a
+// table with its index writes the index at every row, so the rows go into
+// a table without one; the index file of the empty table is then put
+// beside them and the data file marked as having it. The index's tags are
+// rebuilt from the rows whenever the table is opened.
+void CreateTable(const std::string& folder, int patients) {
+  const std::string path = folder + "/PATIENTS.DBF";
   CODE4 code;
   code4initLow(&code, nullptr, kC4VersionId, sizeof(CODE4), 0);
-  DATA4* data =
-      d4create(&code, path.c_str(), tabulix::kCurrentLayoutFields, tabulix::kPatientTags);
-  if (data == nullptr) throw std::runtime_error(error4text(&code));
+  d4close(Create(&code, path, tabulix::kPatientTags));
+  fs::rename(folder + "/PATIENTS.CDX", folder + "/index.keep");
+  DATA4* data = Create(&code, path, nullptr);
   for (int i = 1; i <= patients; ++i) {
     char number[16];
     std::snprintf(number, sizeof number, "%c%07d", 'A' + i % 26, i);
@@ -75,6 +86,13 @@ void CreateTable(const std::string& path, int patients) {
   }
   if (d4close(data) != 0) throw std::runtime_error("cannot write the table");
   code4initUndo(&code);
+  fs::rename(folder + "/index.keep", folder + "/PATIENTS.CDX");
+  std::fstream dbf(path, std::ios::in | std::ios::out | std::ios::binary);
+  char flags = 0;
+  dbf.seekg(28);
+  dbf.get(flags);
+  dbf.seekp(28);
+  dbf.put(static_cast<char>(flags | 0x01));  // the table has a production index
 }
 
 // Runs the tool with its output discarded; seconds from start to exit.
@@ -121,7 +139,7 @@ int main(int argc, char** argv) {
   const std::string program = std::string(TABULIX_PATH);
   try {
     const Clock::time_point built = Clock::now();
-    CreateTable(table, patients);
+    CreateTable(work, patients);
     std::printf("table of %d patients made in %.2f s\n", patients, Seconds(built));
     setenv("HV_TABULIX", table.c_str(), 1);
     setenv("WINHOST_ROOT", (work + "/winhost").c_str(), 1);
