@@ -90,7 +90,8 @@ int PatientTable::SelectByName(const std::string& name) {
 }
 
 int PatientTable::PrintInfo() {
-  PrintLine(std::string("Tabulix dbf file use is ") + d4fileName(table_.Handle()));
+  // The file name is the file system's (UTF-8), not a text of the table.
+  std::cout << "Tabulix dbf file use is " << d4fileName(table_.Handle()) << "\n" << std::flush;
   PrintLine("Database contains " + std::to_string(record_count_) + " records.");
   return 0;
 }

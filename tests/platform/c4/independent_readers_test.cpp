@@ -198,7 +198,7 @@ TEST_F(C4IndependentReadersTest, XBaseIndexReadsNameKeysWithBlanksInside) {
   data = d4open(code_.get(), TablePath().c_str());
   ASSERT_NE(data, nullptr);
   const char* name_key[] = {"NOM", "PRENOM", nullptr};
-  Output read = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " CRITERE_NO");
+  Output read = Perl(ScriptPath("read_cdx.pl"), Quoted(dir_.Utf8("PATIENTS.CDX")) + " CRITERE_NO");
   SKIP_WITHOUT_READER(read);
   ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
   std::vector<std::string> expected = LayerKeys(data, "CRITERE_NOM", name_key);
