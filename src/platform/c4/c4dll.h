@@ -10,16 +10,20 @@
 // CODE4::errorCode together with a sentence that error4text gives).
 //
 // The data file is the only source of truth. At open, each tag of the
-// production index is rebuilt in memory from the rows; each committed
-// change (d4append, or a changed record written by a move, d4flush,
-// d4unlock or d4close) writes the whole index file again, staged and
-// synced beside the old one before the record is written and renamed into
-// place after it, so other programs find a correct index and a change
-// reported as failed was not made. The table
-// is locked from open to close (exclusively for a run that will change it,
-// shared for one that only reads, see CODE4::readOnly), so the tool's runs
-// never interleave. A run that opened a table for reading and finds it must
-// change it closes it and opens it again writable, then reads it anew.
+// production index is rebuilt in memory from the rows. Changes (rows
+// added by d4append, a changed record left by a move or d4appendStart) are
+// held until the next move, d4flush, d4unlock or d4close, which writes
+// them: first the whole new index file, staged and synced beside the old
+// one, then memos, records and header, and last the rename of the new
+// index into place. So other programs find a correct index, and a write
+// that fails before the rename changes no file: the call reports it and
+// the table goes back to what its files hold.
+//
+// The table is locked from open to close, d4flush and d4unlock keeping the
+// lock: exclusively for a run that will change it, shared for one that only
+// reads (CODE4::readOnly), so the tool's runs never interleave. A run that
+// opened a table for reading and finds it must change it closes it, opens
+// it again writable (readOnly 0) and reads it anew.
 
 namespace c4 {
 class Context;
@@ -173,7 +177,10 @@ long d4recNoLow(DATA4* data);
 int d4goLow2(DATA4* data, long recNo, short flushFirst, short lockRecord);
 long d4recCountDo2(DATA4* data);
 
-// Records.
+// Records. d4append checks the unique tags (r4unique refuses) and adds the
+// row in memory; d4flush, d4unlock and d4close give the result of writing
+// what is pending, r4unique for a changed record a unique tag refuses
+// (which is then dropped, nothing written), or a negative error.
 int d4appendStart(DATA4* data, int useMemoEntries);
 void d4blank(DATA4* data);
 int d4append(DATA4* data);

@@ -2,6 +2,7 @@
 // c4::Table, with every error kept in (and reported through) the context.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -23,7 +24,8 @@ c4::TableOptions OptionsOf(const CODE4* c4) {
   c4::TableOptions options;
   options.read_only = c4->readOnly != 0;
   options.open_index = c4->autoOpen != 0;
-  options.lock_wait = std::max(c4->lockWait, c4->lockAttempts * c4->lockDelay);
+  long long tries = static_cast<long long>(c4->lockAttempts) * c4->lockDelay;
+  options.lock_wait = static_cast<int>(std::min<long long>(INT_MAX, std::max<long long>(c4->lockWait, tries)));
   options.default_unique = c4->errDefaultUnique == r4uniqueContinue ? r4uniqueContinue : r4unique;
   return options;
 }

@@ -1,5 +1,7 @@
 #include "platform/c4/dbf_file.h"
 
+#include <algorithm>
+
 #include "platform/c4/byte_order.h"
 #include "platform/c4/c4dll.h"
 
@@ -21,6 +23,8 @@ bool DbfFile::Load(Error* err) {
     if (!file_.ReadAt(0, &header[0], header.size(), err)) return false;
   }
   if (!ParseDbfHeader(header, size, path, &layout_, err)) return false;
+  stored_count_ = layout_.record_count;
+  changed_.clear();
   records_.resize(size_t(layout_.record_count) * layout_.record_length);
   return records_.empty() ||
          file_.ReadAt(layout_.header_length, records_.data(), records_.size(), err);
@@ -29,6 +33,8 @@ bool DbfFile::Load(Error* err) {
 bool DbfFile::Create(const std::string& path, const DbfLayout& layout, bool replace, Error* err) {
   layout_ = layout;
   layout_.record_count = 0;
+  stored_count_ = 0;
+  changed_.clear();
   records_.clear();
   std::string bytes = BuildDbfHeader(layout_);
   bytes.push_back(static_cast<char>(kDbfEndOfFile));
@@ -41,24 +47,39 @@ bool DbfFile::WriteDateAndCount(uint32_t record_count, Error* err) {
   return file_.WriteAt(1, header + 1, 7, err);
 }
 
-bool DbfFile::WriteRecord(uint32_t recno, const char* bytes, Error* err) {
-  uint64_t offset = layout_.header_length + uint64_t(recno - 1) * layout_.record_length;
-  if (!file_.WriteAt(offset, bytes, layout_.record_length, err)) return false;
-  std::copy(bytes, bytes + layout_.record_length,
-            records_.begin() + size_t(recno - 1) * layout_.record_length);
-  return WriteDateAndCount(layout_.record_count, err);
+void DbfFile::SetRecord(uint32_t recno, const char* bytes) {
+  std::copy(bytes, bytes + layout_.record_length, MutableRecord(recno));
 }
 
-bool DbfFile::AppendRecord(const char* bytes, Error* err) {
-  uint64_t offset = layout_.header_length + uint64_t(layout_.record_count) * layout_.record_length;
-  const char eof = static_cast<char>(kDbfEndOfFile);
-  if (!file_.WriteAt(offset, bytes, layout_.record_length, err) ||
-      !file_.WriteAt(offset + layout_.record_length, &eof, 1, err) ||
-      !WriteDateAndCount(layout_.record_count + 1, err)) {
-    return false;
-  }
+void DbfFile::AddRecord(const char* bytes) {
   records_.insert(records_.end(), bytes, bytes + layout_.record_length);
   ++layout_.record_count;
+}
+
+char* DbfFile::MutableRecord(uint32_t recno) {
+  if (recno <= stored_count_ && std::find(changed_.begin(), changed_.end(), recno) == changed_.end()) {
+    changed_.push_back(recno);
+  }
+  return records_.data() + size_t(recno - 1) * layout_.record_length;
+}
+
+bool DbfFile::WritePending(Error* err) {
+  if (!HasPending()) return true;
+  const uint32_t length = layout_.record_length;
+  if (layout_.record_count > stored_count_) {
+    uint64_t offset = layout_.header_length + uint64_t(stored_count_) * length;
+    std::string added(Record(stored_count_ + 1), size_t(layout_.record_count - stored_count_) * length);
+    added.push_back(static_cast<char>(kDbfEndOfFile));
+    if (!file_.WriteAt(offset, added.data(), added.size(), err)) return false;
+  }
+  std::sort(changed_.begin(), changed_.end());
+  for (uint32_t recno : changed_) {
+    uint64_t offset = layout_.header_length + uint64_t(recno - 1) * length;
+    if (!file_.WriteAt(offset, Record(recno), length, err)) return false;
+  }
+  if (!WriteDateAndCount(layout_.record_count, err)) return false;
+  stored_count_ = layout_.record_count;
+  changed_.clear();
   return true;
 }
 

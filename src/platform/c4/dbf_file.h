@@ -1,9 +1,10 @@
 #pragma once
 
 // A data file: its header and every record, kept in memory while the table
-// is open (the table lock keeps other writers out), and the writes of a
-// change in the order that keeps the file readable if a write is cut short:
-// record, end-of-file byte, then the header's date and record count.
+// is open (the table lock keeps other writers out), with the changes not
+// yet written, and the writes of those changes in the order that keeps the
+// file readable if a write is cut short: records, end-of-file byte, then
+// the header's date and record count.
 
 #include <cstdint>
 #include <string>
@@ -38,10 +39,16 @@ class DbfFile {
     return records_.data() + size_t(recno - 1) * layout_.record_length;
   }
 
-  // Replaces an existing record, then dates the header.
-  bool WriteRecord(uint32_t recno, const char* bytes, Error* err);
-  // Adds a record at the end.
-  bool AppendRecord(const char* bytes, Error* err);
+  // Changes held in memory until WritePending: a record replaced, a record
+  // added at the end (counted at once), a record's bytes changed in place.
+  void SetRecord(uint32_t recno, const char* bytes);
+  void AddRecord(const char* bytes);
+  char* MutableRecord(uint32_t recno);
+  bool HasPending() const { return !changed_.empty() || layout_.record_count != stored_count_; }
+  // Writes the added records and the end-of-file byte, then the replaced
+  // records, then the header's date and count: a failure while adding
+  // (a full disk) leaves the file as readers knew it.
+  bool WritePending(Error* err);
 
  private:
   bool WriteDateAndCount(uint32_t record_count, Error* err);
@@ -49,6 +56,8 @@ class DbfFile {
   RawFile file_;
   DbfLayout layout_;
   std::vector<char> records_;
+  uint32_t stored_count_ = 0;       // records the file holds
+  std::vector<uint32_t> changed_;  // stored records replaced in memory, in no order
 };
 
 }  // namespace c4

@@ -4,15 +4,19 @@
 // its production index rebuilt in memory, the record buffer with the
 // current position, and the table lock held from open to close.
 //
-// A change is committed in the order that never leaves a record pointing
-// at a memo that is not there and never reports a failure for a change
-// that was made: the new index file written and synced beside the old one,
-// then memo blocks, record, end-of-file byte, the header's date and count,
-// and last the rename that puts the new index in place.
+// Committed changes are held in memory (records in the data file's image,
+// memo texts, the tags) until a move, flush or close writes them, in the
+// order that never leaves a record pointing at a memo that is not there and
+// never reports a failure for a change that was made: the new index file
+// written and synced beside the old one, then memo blocks, records,
+// end-of-file byte, the header's date and count, and last the rename that
+// puts the new index in place.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/c4/c4dll.h"
@@ -59,7 +63,8 @@ class ProductionIndex : public INDEX4 {
  public:
   std::string path;
   std::vector<std::unique_ptr<TagIndex>> tags;
-  bool dirty = false;  // the file lags behind the tags
+  bool dirty = false;        // the file lags behind the tags
+  bool file_behind = false;  // it lags behind rows already written
 };
 
 class Table : public DATA4 {
@@ -97,7 +102,8 @@ class Table : public DATA4 {
   TagIndex* selected() const { return selected_; }
 
   // Navigation: r4success, r4after, r4eof, r4bof or r4entry, or a negative
-  // error with `err` set. Leaving a changed record writes it first.
+  // error with `err` set. A move first commits a changed record and writes
+  // every pending change.
   int Top(Error* err);
   int Skip(long n, Error* err);
   int Go(long recno, Error* err);
@@ -116,7 +122,8 @@ class Table : public DATA4 {
   bool deleted() const { return record_[0] == '*'; }
   int AppendStart(bool use_memo_entries, Error* err);
   int Append(Error* err);
-  // Writes a changed record, then the index file when it lags behind.
+  // Commits a changed record and writes every pending change (or the index
+  // file alone when it lags behind).
   int Flush(Error* err);
 
   // The memo of the current record, read from the memo file on first use.
@@ -137,16 +144,18 @@ class Table : public DATA4 {
 
   void LoadRecord(uint32_t recno);
   void GoEof();
-  int Leave(Error* err);
+  int Leave(bool write, Error* err);
   int GoPosition(size_t position, size_t size);
   int CommitRecord(Error* err);
-  bool WriteMemos(Error* err);
   bool CheckUnique(const std::vector<std::string>& keys, const std::vector<bool>& passes,
                    uint32_t recno) const;
   void UpdateTags(uint32_t recno, const std::vector<std::string>& keys,
                   const std::vector<bool>& passes);
-  int WriteChange(uint32_t recno, const std::vector<std::string>& keys,
-                  const std::vector<bool>& passes, Error* err);
+  int WritePending(Error* err);
+  void DropPending();
+  bool StageMemos(uint32_t recno, Error* err);
+  bool WritePendingMemos(Error* err);
+  size_t FieldIndex(const Field* field) const;
   void RestoreUniqueKey(TagIndex* tag, const std::string& key, uint32_t changed);
   void MakeKeys(std::vector<std::string>* keys, std::vector<bool>* passes) const;
   bool HasChanges() const;
@@ -160,6 +169,8 @@ class Table : public DATA4 {
   int code_page_ = 0;
   std::vector<std::unique_ptr<MemoSlot>> memos_;  // by field, null for fields without memo
   std::vector<std::unique_ptr<Field>> fields_;
+  // Memo texts of committed changes not yet written, by record and field.
+  std::map<std::pair<uint32_t, size_t>, std::string> pending_memos_;
   std::unique_ptr<ProductionIndex> index_;
   TagIndex* selected_ = nullptr;
 

@@ -30,15 +30,16 @@ bool OnlyBlanks(const char* text, size_t length) {
 
 }  // namespace
 
-// Writes the current record when it changed; an append started and never
-// finished is dropped.
-int Table::Leave(Error* err) {
+// Commits the current record when it changed, then writes what is pending
+// when asked; an append started and never finished is dropped.
+int Table::Leave(bool write, Error* err) {
   if (appending_) {
     GoEof();
-    return r4success;
+  } else if (!eof_ && recno_ >= 1 && HasChanges()) {
+    int result = CommitRecord(err);
+    if (result != r4success) return result;
   }
-  if (eof_ || recno_ < 1 || !HasChanges()) return r4success;
-  return CommitRecord(err);
+  return write ? WritePending(err) : r4success;
 }
 
 int Table::GoPosition(size_t position, size_t size) {
@@ -51,14 +52,14 @@ int Table::GoPosition(size_t position, size_t size) {
 }
 
 int Table::Top(Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   Order order(selected_, record_count());
   return GoPosition(0, order.size());
 }
 
 int Table::Skip(long n, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   Order order(selected_, record_count());
   long long size = static_cast<long long>(order.size());
@@ -92,7 +93,7 @@ int Table::Skip(long n, Error* err) {
 }
 
 int Table::Go(long recno, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   if (recno < 1 || recno > static_cast<long>(record_count())) return r4entry;
   LoadRecord(static_cast<uint32_t>(recno));
@@ -100,7 +101,7 @@ int Table::Go(long recno, Error* err) {
 }
 
 int Table::PositionSet(double position, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   Order order(selected_, record_count());
   if (order.size() == 0) return GoPosition(0, 0);
@@ -110,7 +111,7 @@ int Table::PositionSet(double position, Error* err) {
 }
 
 int Table::Seek(const char* value, size_t length, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   if (!selected_) {
     err->Fail(e4parm, path() + ": a seek needs a selected tag");
@@ -130,7 +131,7 @@ int Table::Seek(const char* value, size_t length, Error* err) {
 }
 
 int Table::SeekNext(const char* value, size_t length, Error* err) {
-  int left = Leave(err);
+  int left = Leave(true, err);
   if (left != r4success) return left;
   if (!selected_) {
     err->Fail(e4parm, path() + ": a seek needs a selected tag");

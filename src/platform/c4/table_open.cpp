@@ -92,7 +92,7 @@ bool Table::OpenFiles(const std::string& path, const TableOptions& options, Erro
   read_only_ = options.read_only;
   const LockMode mode = read_only_ ? LockMode::kShared : LockMode::kExclusive;
   const LockDeadline deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * std::max(0, options.lock_wait));
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(10LL * std::max(0, options.lock_wait));
   for (;;) {
     if (!dbf_.Open(path, !read_only_, err) || !LockTable(dbf_.file(), mode, deadline, err)) return false;
     if (StillNamedByPath(dbf_.file())) break;
@@ -258,7 +258,7 @@ int Table::WriteIndex(Error* err) {
   if (!index_ || !index_->dirty) return r4success;
   StagedFile staged;
   if (!StageIndex(&staged, err) || !staged.Commit(err)) return err->code;
-  index_->dirty = false;
+  index_->dirty = index_->file_behind = false;
   return r4success;
 }
 

@@ -92,6 +92,14 @@ bool Table::LoadMemo(Field* field, Error* err) {
   MemoSlot* slot = static_cast<MemoSlot*>(field->memo);
   if (slot == nullptr || slot->loaded) return true;
   slot->text.clear();
+  if (!appending_ && recno_ >= 1) {
+    auto pending = pending_memos_.find({static_cast<uint32_t>(recno_), FieldIndex(field)});
+    if (pending != pending_memos_.end()) {
+      slot->text = pending->second;
+      slot->loaded = true;
+      return true;
+    }
+  }
   uint32_t block = MemoPointer(field->desc());
   if (block != 0 && !memo_.Read(block, &slot->text, err)) return false;
   slot->loaded = true;
@@ -112,20 +120,37 @@ void Table::SetMemo(Field* field, const char* text, size_t length) {
   recordChanged = 1;
 }
 
-// New memo text always goes to fresh blocks; an emptied memo only clears
-// the record's pointer.
-bool Table::WriteMemos(Error* err) {
+// A changed memo waits with its record's other pending changes; an
+// emptied memo only clears the record's pointer.
+bool Table::StageMemos(uint32_t recno, Error* err) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     MemoSlot* slot = memos_[i].get();
     if (slot == nullptr || !slot->isChanged) continue;
     if (!LoadMemo(fields_[i].get(), err)) return false;
-    uint32_t block = 0;
-    if (!slot->text.empty() && !memo_.Append(slot->text.data(), slot->text.size(), &block, err)) {
-      return false;
-    }
-    StoreMemoPointer(fields_[i]->desc(), block);
+    pending_memos_.erase({recno, i});
+    if (!slot->text.empty()) pending_memos_[{recno, i}] = slot->text;
+    StoreMemoPointer(fields_[i]->desc(), 0);
   }
   return true;
+}
+
+// New memo text always goes to fresh blocks, which the records then point at.
+bool Table::WritePendingMemos(Error* err) {
+  for (const auto& pending : pending_memos_) {
+    uint32_t block = 0;
+    if (!memo_.Append(pending.second.data(), pending.second.size(), &block, err)) return false;
+    const FieldDesc& desc = fields_[pending.first.second]->desc();
+    EncodeMemoPointer(block, desc.length, dbf_.MutableRecord(pending.first.first) + desc.offset);
+  }
+  pending_memos_.clear();
+  return true;
+}
+
+size_t Table::FieldIndex(const Field* field) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].get() == field) return i;
+  }
+  return fields_.size();
 }
 
 void Table::MakeKeys(std::vector<std::string>* keys, std::vector<bool>* passes) const {
@@ -197,8 +222,10 @@ int Table::CommitRecord(Error* err) {
     LoadRecord(static_cast<uint32_t>(recno_));
     return r4unique;
   }
-  int result = WriteChange(static_cast<uint32_t>(recno_), keys, passes, err);
-  if (result != r4success) return result;
+  const uint32_t recno = static_cast<uint32_t>(recno_);
+  if (!StageMemos(recno, err)) return err->code;
+  UpdateTags(recno, keys, passes);
+  dbf_.SetRecord(recno, record_.data());
   recordChanged = 0;
   for (const auto& slot : memos_) {
     if (slot) slot->isChanged = 0;
@@ -208,7 +235,8 @@ int Table::CommitRecord(Error* err) {
 
 int Table::AppendStart(bool use_memo_entries, Error* err) {
   if (!CanWrite(err)) return err->code;
-  int result = Leave(err);
+  // The changes so far wait to be written with the new row.
+  int result = Leave(false, err);
   if (result != r4success) return result;
   bool on_record = !eof_ && recno_ >= 1;
   if (!on_record) {
@@ -249,8 +277,9 @@ int Table::Append(Error* err) {
   // can change the key and append again.
   if (!CheckUnique(keys, passes, 0)) return r4unique;
   uint32_t recno = dbf_.record_count() + 1;
-  int result = WriteChange(recno, keys, passes, err);
-  if (result != r4success) return result;
+  if (!StageMemos(recno, err)) return err->code;
+  UpdateTags(recno, keys, passes);
+  dbf_.AddRecord(record_.data());
   appending_ = false;
   recno_ = recno;
   recordChanged = 0;
@@ -262,36 +291,56 @@ int Table::Append(Error* err) {
 
 // The new index goes to a synced file beside the old one before anything
 // else is written, as it is the largest write and the likeliest to fail
-// (a full disk): a failure up to the record's write leaves every file as
-// it was. Only then come the memos, the record and the header, and last
-// the rename that puts the new index in place.
-int Table::WriteChange(uint32_t recno, const std::vector<std::string>& keys,
-                       const std::vector<bool>& passes, Error* err) {
-  const bool append = recno > dbf_.record_count();
-  UpdateTags(recno, keys, passes);
+// (a full disk): a failure up to the records' writes leaves the data and
+// index files as they were and the table as the files hold it. Only then
+// come the memos, the records and the header, and last the rename that
+// puts the new index in place.
+int Table::WritePending(Error* err) {
+  if (!dbf_.HasPending() && pending_memos_.empty()) return WriteIndex(err);
   StagedFile new_index;
-  if (!StageIndex(&new_index, err) || !WriteMemos(err) ||
-      !(append ? dbf_.AppendRecord(record_.data(), err)
-               : dbf_.WriteRecord(recno, record_.data(), err))) {
-    RebuildTags();
+  if (!StageIndex(&new_index, err) || !WritePendingMemos(err) || !dbf_.WritePending(err)) {
+    DropPending();
     return err->code;
   }
+  // The current row now points at its memos' blocks.
+  if (!appending_ && !eof_ && recno_ >= 1 && !HasChanges()) LoadRecord(static_cast<uint32_t>(recno_));
   if (index_ && !new_index.Commit(err)) {
-    // The row is written; the index file lags behind it until a later
+    // The rows are written; the index file lags behind them until a later
     // flush or the close writes it again.
-    err->text = path() + ": the row was written, but its index could not be updated: " + err->text;
+    err->text = path() + ": the rows were written, but the index could not be updated: " + err->text;
+    index_->file_behind = true;
     return err->code;
   }
-  if (index_) index_->dirty = false;
+  if (index_) index_->dirty = index_->file_behind = false;
   return r4success;
 }
 
-int Table::Flush(Error* err) {
-  if (!appending_ && !eof_ && recno_ >= 1 && HasChanges()) {
-    int result = CommitRecord(err);
-    if (result != r4success) return result;
+// After a failed write the table goes back to what its files hold: the
+// caller was told the changes were not made.
+void Table::DropPending() {
+  pending_memos_.clear();
+  Error ignored;
+  if (!dbf_.Load(&ignored)) return;
+  RebuildTags();
+  if (index_) index_->dirty = index_->file_behind;
+  if (appending_) return;
+  if (eof_ || recno_ < 1 || recno_ > static_cast<long>(dbf_.record_count())) {
+    GoEof();
+  } else {
+    LoadRecord(static_cast<uint32_t>(recno_));
   }
-  return WriteIndex(err);
+}
+
+// A change a unique tag refuses is dropped and reported, but what was
+// committed before it is still written.
+int Table::Flush(Error* err) {
+  int committed = r4success;
+  if (!appending_ && !eof_ && recno_ >= 1 && HasChanges()) {
+    committed = CommitRecord(err);
+    if (committed < 0) return committed;
+  }
+  int written = WritePending(err);
+  return written != r4success ? written : committed;
 }
 
 }  // namespace c4

@@ -207,6 +207,36 @@ TEST_F(C4IndependentReadersTest, XBaseIndexReadsNameKeysWithBlanksInside) {
   EXPECT_EQ(d4close(data), 0);
 }
 
+// Concurrent writer processes leave a table that dbfread and XBase::Index
+// read as the layer does.
+TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
+  DATA4* data = c4_test::CreatePatientTable(code_.get(), TablePath());
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(d4close(data), 0);
+  ASSERT_EQ(c4_test::AddRowsConcurrently(TablePath(), 8, 50), 0) << "writer processes failed";
+
+  Output rows = Python("read_dbf.py", Quoted(TablePath()));
+  SKIP_WITHOUT_READER(rows);
+  ASSERT_EQ(rows.status, 0) << ::testing::PrintToString(rows.lines);
+  data = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(data, nullptr);
+  std::vector<std::string> layer = LayerRows(data);
+  EXPECT_EQ(layer.size(), 400u);
+  EXPECT_EQ(WithoutEmptyLast(rows.lines), layer);
+  const char* number_key[] = {"NUMERO", nullptr};
+  const char* name_key[] = {"NOM", "PRENOM", nullptr};
+  for (const auto& tag : {std::make_pair("CRITERE_NU", number_key), std::make_pair("CRITERE_NO", name_key)}) {
+    SCOPED_TRACE(tag.first);
+    Output keys = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + tag.first);
+    SKIP_WITHOUT_READER(keys);
+    ASSERT_EQ(keys.status, 0) << ::testing::PrintToString(keys.lines);
+    std::vector<std::string> expected = LayerKeys(data, tag.first, tag.second);
+    EXPECT_EQ(expected.size(), 400u);
+    EXPECT_EQ(WithoutEmptyLast(keys.lines), expected);
+  }
+  EXPECT_EQ(d4close(data), 0);
+}
+
 TEST_F(C4IndependentReadersTest, TheLayerReadsAndExtendsATablePythonDbfWrote) {
   const std::string path = dir_.Utf8("MIDDLE.DBF");
   Output written = Python(ScriptPath("write_dbf.py"), Quoted(path) + " 256");

@@ -4,13 +4,11 @@
 // processes all get their turn.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "c4_test_util.h"
 #include "platform/c4/c4dll.h"
@@ -49,7 +47,7 @@ TEST_F(C4TableLockTest, ReadersShareTheLockAndAWriterWaitsForThemAll) {
   ScopedCode first, second, writer;
   first->readOnly = second->readOnly = 1;
   first->lockWait = second->lockWait = writer->lockWait = 0;
-  writer->lockAttempts = 1;
+  first->lockAttempts = writer->lockAttempts = 1;
   DATA4* a = d4open(first.get(), TablePath().c_str());
   ASSERT_NE(a, nullptr) << error4text(first.get());
   DATA4* b = d4open(second.get(), TablePath().c_str());
@@ -103,48 +101,40 @@ TEST_F(C4TableLockTest, AWaiterOpensTheTableRenamedOverTheOneItWaitedFor) {
   EXPECT_EQ(waiter_count, 505) << error4text(waiter_code.get());
 }
 
+// A run waits for a writer that holds the table longer than a few tries
+// of the context's own setting would last.
+TEST_F(C4TableLockTest, AnOpenWaitsForAWriterPastItsLockAttempts) {
+  CreateTable(TablePath(), 1);
+  DATA4* holder = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(holder, nullptr);
+  ScopedCode waiter_code;
+  waiter_code->lockAttempts = 5;
+  waiter_code->lockDelay = 20;
+  long count = -1;
+  std::thread waiter([&] {
+    DATA4* data = d4open(waiter_code.get(), TablePath().c_str());
+    if (data == nullptr) return;
+    count = d4recCountDo2(data);
+    d4close(data);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(c4_test::AppendRow(holder, Patient("M0000002", "MARTIN", "Luc")), 0);
+  EXPECT_EQ(d4close(holder), 0);
+  waiter.join();
+  EXPECT_EQ(count, 2) << error4text(waiter_code.get());
+}
+
 // Eight processes each add fifty rows, one open, append and close per row,
 // as fifty one-command runs would: every run succeeds, and the table holds
 // every row once, in every tag.
 TEST_F(C4TableLockTest, ConcurrentWriterProcessesAllSucceed) {
   CreateTable(TablePath(), 0);
-  constexpr int kProcesses = 8;
-  constexpr int kRowsEach = 50;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int failures = 0;
-      {
-        ScopedCode code;
-        for (int i = 0; i < kRowsEach; ++i) {
-          char numero[16];
-          std::snprintf(numero, sizeof numero, "%c%07d", 'A' + p, i);
-          DATA4* data = d4open(code.get(), TablePath().c_str());
-          if (data == nullptr) {
-            ++failures;
-            continue;
-          }
-          if (AppendRow(data, Patient(numero, "NOM" + std::to_string(p), numero)) != 0) ++failures;
-          if (d4close(data) != 0) ++failures;
-        }
-      }
-      ::_exit(failures == 0 ? 0 : 1);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer process failed";
-  }
-
+  EXPECT_EQ(c4_test::AddRowsConcurrently(TablePath(), 8, 50), 0) << "writer processes failed";
   DATA4* data = d4open(code_.get(), TablePath().c_str());
   ASSERT_NE(data, nullptr) << error4text(code_.get());
-  EXPECT_EQ(d4recCountDo2(data), kProcesses * kRowsEach);
+  EXPECT_EQ(d4recCountDo2(data), 8 * 50);
   for (const char* tag : {"CRITERE_NUMERO", "CRITERE_EXTNUM", "CRITERE_NOM"}) {
-    EXPECT_EQ(NumbersInOrder(data, tag).size(), static_cast<size_t>(kProcesses * kRowsEach)) << tag;
+    EXPECT_EQ(NumbersInOrder(data, tag).size(), 8u * 50u) << tag;
   }
   EXPECT_EQ(d4close(data), 0);
 }

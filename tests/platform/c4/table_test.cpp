@@ -290,6 +290,18 @@ TEST_F(C4TableTest, ARefusedPendingChangeIsReportedByFlushUnlockAndClose) {
   }
 }
 
+// Rows added before a refused change are still written by the close.
+TEST_F(C4TableTest, ARefusedChangeAtCloseDropsOnlyItself) {
+  DATA4* data = CreateWith({Patient("M0000001", "MARTIN", "Anne")});
+  ASSERT_EQ(AppendRow(data, Patient("M0000002", "MARTIN", "Luc")), 0);
+  c4_test::Assign(data, {{"NUMERO", "M0000001"}});
+  EXPECT_EQ(d4close(data), r4unique);
+  data = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(data, nullptr) << error4text(code_.get());
+  EXPECT_EQ(NumbersInOrder(data, "CRITERE_NUMERO"), (std::vector<std::string>{"M0000001", "M0000002"}));
+  EXPECT_EQ(d4close(data), 0);
+}
+
 TEST_F(C4TableTest, KeepFirstUniqueTagsAddTheRowButNotItsKey) {
   const TAG4INFO tags[] = {{"BY_NOM", "NOM", "", r4uniqueContinue, 0}, {nullptr, nullptr, nullptr, 0, 0}};
   DATA4* data = d4create(code_.get(), TablePath().c_str(), c4_test::kPatientFields, tags);
