@@ -52,6 +52,7 @@ bool MakeMiddleTable(const std::string& path, int patients) {
   for (int i = 1; i <= patients; ++i) {
     d4appendStart(data, 0);
     d4blank(data);
+    d4recall(data);  // the mark of the row deleted before would carry over
     Assign(data, 1, Number(i));
     Assign(data, 2, "NOM" + std::to_string(i * 7919 % patients));
     Assign(data, 3, "Prenom" + std::to_string(i % 997));
@@ -63,6 +64,15 @@ bool MakeMiddleTable(const std::string& path, int patients) {
     if (i % 50 == 0) d4delete(data);
   }
   return d4close(data) == 0;
+}
+
+// The table has the current layout and every live patient.
+bool IsConverted(Context4& context, const std::string& path, long live) {
+  DATA4* data = d4open(context.Code(), path.c_str());
+  bool ok = data != nullptr && tabulix::RecognizeLayout(data) == tabulix::Layout::kCurrent &&
+            d4recCountDo2(data) == live;
+  if (data != nullptr) d4close(data);
+  return ok;
 }
 
 void CopyTable(const fs::path& from, const fs::path& to) {
@@ -110,6 +120,10 @@ int main(int argc, char** argv) {
       ++failed;
     }
     best_conversion = std::min(best_conversion, seconds);
+    if (result == 0 && !IsConverted(context, (copy / "PATIENTS.DBF").string(), patients - patients / 50)) {
+      std::fprintf(stderr, "the converted table is not what it should be\n");
+      ++failed;
+    }
     fs::remove_all(copy);
   }
   fs::remove_all(work);
