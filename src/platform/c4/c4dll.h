@@ -10,10 +10,16 @@
 // CODE4::errorCode together with a sentence that error4text gives).
 //
 // The data file is the only source of truth. At open, each tag of the
-// production index is rebuilt in memory from the rows; after committed
-// changes the whole index file is written again (at the next d4flush,
-// d4unlock or d4close), so other programs find a correct index. The table
-// is locked from open to close, so the tool's runs never interleave.
+// production index is rebuilt in memory from the rows; each committed
+// change (d4append, or a changed record written by a move, d4flush,
+// d4unlock or d4close) writes the whole index file again, staged and
+// synced beside the old one before the record is written and renamed into
+// place after it, so other programs find a correct index and a change
+// reported as failed was not made. The table
+// is locked from open to close (exclusively for a run that will change it,
+// shared for one that only reads, see CODE4::readOnly), so the tool's runs
+// never interleave. A run that opened a table for reading and finds it must
+// change it closes it and opens it again writable, then reads it anew.
 
 namespace c4 {
 class Context;
@@ -50,6 +56,11 @@ constexpr int e4parm = -930;
 constexpr int e4parmNull = -935;
 constexpr int e4struct = -970;  // misuse: an unbound object or a mismatched structure
 
+// How long an open waits at most for another run's table lock, in
+// hundredths of a second: long enough for a burst of concurrent one-command
+// runs on a large table to pass one after the other.
+constexpr int kC4LockWait = 1000;
+
 // code4initLow's version check.
 constexpr long kC4VersionId = 6503011;
 
@@ -64,13 +75,19 @@ struct CODE4 {
   int errTagName;        // 0: d4tag reports an unknown tag name when 1
   int errOff;            // 0: 1 keeps error texts without printing them
   int safety;            // 0: 1 makes d4create refuse to replace existing files
-  int readOnly;          // 0: 1 makes d4open open tables without write access
-  int lockAttempts;      // 5: tries to get the table lock
-  int lockDelay;         // 20: hundredths of a second between tries
+  int readOnly;          // 0: says whether the run will change the tables it opens:
+                         // 0 opens them writable under an exclusive lock, taken before
+                         // anything is read, so no other run comes between a check and a
+                         // write; 1 opens them without write access under a shared lock,
+                         // held together with other readers
+  int lockAttempts;      // 5: with lockDelay, a wait for the table lock shorter than
+  int lockDelay;         // 20: lockWait counts only when it is longer (hundredths of a second)
   int lockEnforce;       // 0: 1 makes field lock checks report unlocked records
   int errDefaultUnique;  // 20: how unique tags read from an index act (r4unique or r4uniqueContinue)
   int memSizeMemo;       // 128: block size of the memo files d4create makes
   int codePage;          // 1252: code page of the tables d4create makes
+  int lockWait;          // kC4LockWait: hundredths of a second d4open waits at most for
+                         // the table lock before it fails with e4lock
   int errorCode;         // the last error, 0 when none
   c4::Context* impl;     // the library's own state
 };
@@ -128,7 +145,10 @@ int error4default(CODE4* c4, int errorCode, long location);
 const char* error4text(CODE4* c4);
 
 // Tables. A name without extension gets ".dbf"; letter case of file names
-// is ignored when looking them up. The table is locked from open to close.
+// is ignored when looking them up. The table is locked from open to close;
+// an open that waited for the lock checks that the name still leads to the
+// file it locked (another run may have renamed a new table over it) and
+// opens the new one if not.
 DATA4* d4open(CODE4* c4, const char* name);
 DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields, const TAG4INFO* tags);
 int d4close(DATA4* data);

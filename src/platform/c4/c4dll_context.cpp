@@ -34,6 +34,7 @@ int code4initLow(CODE4* c4, const char*, long versionId, long structSize, int) {
   c4->errDefaultUnique = r4unique;
   c4->memSizeMemo = 128;
   c4->codePage = 1252;
+  c4->lockWait = kC4LockWait;
   c4->impl = new c4::Context;
   return r4success;
 }

@@ -23,8 +23,7 @@ c4::TableOptions OptionsOf(const CODE4* c4) {
   c4::TableOptions options;
   options.read_only = c4->readOnly != 0;
   options.open_index = c4->autoOpen != 0;
-  options.lock_attempts = c4->lockAttempts;
-  options.lock_delay = c4->lockDelay;
+  options.lock_wait = std::max(c4->lockWait, c4->lockAttempts * c4->lockDelay);
   options.default_unique = c4->errDefaultUnique == r4uniqueContinue ? r4uniqueContinue : r4unique;
   return options;
 }
@@ -138,7 +137,8 @@ int d4close(DATA4* data) {
   tables.erase(std::remove_if(tables.begin(), tables.end(),
                               [data](const std::unique_ptr<c4::Table>& t) { return t.get() == data; }),
                tables.end());
-  return result < 0 ? result : r4success;
+  // A refused change (r4unique) was not written: the caller must hear it.
+  return result;
 }
 
 INDEX4* d4index(DATA4* data, const char* name) {

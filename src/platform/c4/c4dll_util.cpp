@@ -1,6 +1,7 @@
 // Relations, conversions and allocation of the C-style interface.
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +37,16 @@ long c4atol(const char* text, int length) {
   while (i < length && text[i] == ' ') ++i;
   bool negative = false;
   if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // Accumulated as a negative number, whose range holds LONG_MIN; a value
+  // past the range stops at its bound.
   long value = 0;
-  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return negative ? -value : value;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    int digit = text[i] - '0';
+    if (value < (LONG_MIN + digit) / 10) return negative ? LONG_MIN : LONG_MAX;
+    value = value * 10 - digit;
+  }
+  if (negative) return value;
+  return value == LONG_MIN ? LONG_MAX : -value;
 }
 
 namespace {

@@ -44,6 +44,7 @@ struct Node {
   std::string bytes = std::string(kCdxNodeSize, '\0');
   std::string last_key;
   uint32_t last_value = 0;
+  uint32_t last_stored = 0;  // bytes of last_key before its trailing blanks
 
   unsigned char* at(uint32_t offset) { return Bytes(&bytes[0]) + offset; }
 };
@@ -85,7 +86,11 @@ std::vector<Node> PackLeaves(const KeyList& keys, uint32_t key_length) {
     const char* key = keys.KeyAt(i);
     uint32_t trail = TrailingBlanks(key, key_length);
     Node* node = &leaves.back();
-    uint32_t dup = count == 0 ? 0 : SharedPrefix(node->last_key, key, key_length - trail);
+    // A key shares bytes only with what the previous key stores: its
+    // trailing blanks are not stored, and readers rebuild them differently
+    // (some as blanks, some as NULs).
+    uint32_t limit = std::min(key_length - trail, node->last_stored);
+    uint32_t dup = count == 0 ? 0 : SharedPrefix(node->last_key, key, limit);
     if (f.bytes + key_length - dup - trail > free) {
       leaves.push_back(NewLeaf(f));
       node = &leaves.back();
@@ -107,6 +112,7 @@ std::vector<Node> PackLeaves(const KeyList& keys, uint32_t key_length) {
     StoreLe16(node->at(kLeafFree), free);
     node->last_key.assign(key, key_length);
     node->last_value = keys.RecnoAt(i);
+    node->last_stored = key_length - trail;
   }
   return leaves;
 }

@@ -37,9 +37,27 @@ class RawFile {
   std::string path_;
 };
 
-// Writes `bytes` into a new file in the folder of `path` and renames it over
-// `path`, so that a reader finds the old or the new file, never a mix. The
-// new file keeps the old one's permissions.
+// New contents for a file, written and synced to a temporary file beside
+// it first, then renamed over it by Commit, so that a reader finds the old
+// or the new file, never a mix, and a failure before Commit leaves the old
+// file as it was. The new file keeps the old one's permissions. A staged
+// file that is not committed is removed.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  bool Stage(const std::string& path, const std::string& bytes, Error* err);
+  bool Commit(Error* err);
+
+ private:
+  std::string path_;
+  std::string temp_;  // empty when nothing is staged
+};
+
+// Stages `bytes` for `path` and commits them at once.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err);
 
 // Reads a whole file; false when it cannot be read.

@@ -98,13 +98,20 @@ bool RawFile::Size(uint64_t* size, Error* err) const {
   return true;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err) {
+StagedFile::~StagedFile() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err) {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  path_ = path;
   std::string pattern = path + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return err->Fail(e4create, SystemText("cannot create a file beside", path));
-  std::string temp(name.data());
+  temp_ = name.data();
   struct stat old;
   ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   size_t done = 0;
@@ -118,11 +125,29 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, Erro
   bool ok = done == bytes.size() && ::fsync(fd) == 0;
   int saved = errno;
   ::close(fd);
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  if (ok) saved = errno;
-  ::unlink(temp.c_str());
-  errno = saved;
+  if (ok) return true;
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  errno = saved == 0 ? ENOSPC : saved;
   return err->Fail(e4write, SystemText("cannot write", path));
+}
+
+bool StagedFile::Commit(Error* err) {
+  if (temp_.empty()) return err->Fail(e4write, "nothing staged for " + path_);
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    errno = saved;
+    return err->Fail(e4write, SystemText("cannot replace", path_));
+  }
+  temp_.clear();
+  return true;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err) {
+  StagedFile staged;
+  return staged.Stage(path, bytes, err) && staged.Commit(err);
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, Error* err) {

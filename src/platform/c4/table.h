@@ -5,9 +5,10 @@
 // current position, and the table lock held from open to close.
 //
 // A change is committed in the order that never leaves a record pointing
-// at a memo that is not there: memo blocks, record, end-of-file byte, the
-// header's date and count; the index file is then written again whole, at
-// the next flush, unlock or close.
+// at a memo that is not there and never reports a failure for a change
+// that was made: the new index file written and synced beside the old one,
+// then memo blocks, record, end-of-file byte, the header's date and count,
+// and last the rename that puts the new index in place.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/c4/dbf_file.h"
 #include "platform/c4/error.h"
 #include "platform/c4/memo_file.h"
+#include "platform/c4/raw_file.h"
 #include "platform/c4/tag_index.h"
 
 namespace c4 {
@@ -25,8 +27,7 @@ namespace c4 {
 struct TableOptions {
   bool read_only = false;
   bool open_index = true;
-  int lock_attempts = 5;
-  int lock_delay = 20;  // hundredths of a second
+  int lock_wait = kC4LockWait;  // hundredths of a second
   int default_unique = r4unique;  // how unique tags read from an index act
 };
 
@@ -127,6 +128,11 @@ class Table : public DATA4 {
   bool OpenFiles(const std::string& path, const TableOptions& options, Error* err);
   bool CheckMemoPointers(Error* err) const;
   bool OpenIndex(const std::string& path, int default_unique, Error* err);
+  // The index file built from the tags, staged beside the old one.
+  bool StageIndex(StagedFile* staged, Error* err) const;
+  // The tags as the data file holds the rows, after a change failed.
+  void RebuildTags();
+  // Writes the index file again when it lags behind the tags.
   int WriteIndex(Error* err);
 
   void LoadRecord(uint32_t recno);
@@ -139,7 +145,9 @@ class Table : public DATA4 {
                    uint32_t recno) const;
   void UpdateTags(uint32_t recno, const std::vector<std::string>& keys,
                   const std::vector<bool>& passes);
-  void RestoreUniqueKey(TagIndex* tag, const std::string& key);
+  int WriteChange(uint32_t recno, const std::vector<std::string>& keys,
+                  const std::vector<bool>& passes, Error* err);
+  void RestoreUniqueKey(TagIndex* tag, const std::string& key, uint32_t changed);
   void MakeKeys(std::vector<std::string>* keys, std::vector<bool>* passes) const;
   bool HasChanges() const;
   uint32_t MemoPointer(const FieldDesc& field) const;

@@ -1,16 +1,28 @@
 #pragma once
 
-// The table lock: while a program has a table open it holds an exclusive
-// lock on the data file, so two runs of the tool never interleave their
-// reads and writes. Waiting for another holder is bounded.
+// The table lock: a run that will change a table holds an exclusive lock
+// on its data file from open to close, so that no other run reads between
+// its check and its write; runs that only read share the lock. Waiting for
+// another holder is bounded, long enough for a burst of one-command runs
+// to pass one after the other.
+
+#include <chrono>
 
 #include "platform/c4/error.h"
 #include "platform/c4/raw_file.h"
 
 namespace c4 {
 
-// Tries `attempts` times (at least once), `delay_cs` hundredths of a second
-// apart. The lock ends when the file is closed.
-bool LockExclusive(const RawFile& file, int attempts, int delay_cs, Error* err);
+enum class LockMode { kShared, kExclusive };
+
+using LockDeadline = std::chrono::steady_clock::time_point;
+
+// Tries until `deadline` (at least once). The lock ends when the file is
+// closed. A timeout fails with e4lock and a sentence naming the file.
+bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error* err);
+
+// Whether `file`'s path still names the open file: a layout conversion
+// renames a new file over the old one while a waiter holds the old one open.
+bool StillNamedByPath(const RawFile& file);
 
 }  // namespace c4

@@ -24,6 +24,10 @@ class Order {
   uint32_t count_;
 };
 
+bool OnlyBlanks(const char* text, size_t length) {
+  return std::all_of(text, text + length, [](char c) { return c == ' '; });
+}
+
 }  // namespace
 
 // Writes the current record when it changed; an append started and never
@@ -112,7 +116,14 @@ int Table::Seek(const char* value, size_t length, Error* err) {
     err->Fail(e4parm, path() + ": a seek needs a selected tag");
     return e4parm;
   }
-  length = std::min<size_t>(length, selected_->key_length());
+  const size_t key_length = selected_->key_length();
+  if (length > key_length && !OnlyBlanks(value + key_length, length - key_length)) {
+    // No key begins with a text longer than the key: the seek stops past
+    // every key that begins with the part the key can hold.
+    size_t position = selected_->UpperBound(value, key_length);
+    return GoPosition(position, selected_->size()) == r4eof ? r4eof : r4after;
+  }
+  length = std::min(length, key_length);
   size_t position = selected_->LowerBound(value, length);
   if (GoPosition(position, selected_->size()) == r4eof) return r4eof;
   return std::memcmp(selected_->KeyAt(position), value, length) == 0 ? r4success : r4after;
@@ -125,7 +136,12 @@ int Table::SeekNext(const char* value, size_t length, Error* err) {
     err->Fail(e4parm, path() + ": a seek needs a selected tag");
     return e4parm;
   }
-  length = std::min<size_t>(length, selected_->key_length());
+  if (length > selected_->key_length()) {
+    if (!OnlyBlanks(value + selected_->key_length(), length - selected_->key_length())) {
+      return Seek(value, length, err);
+    }
+    length = selected_->key_length();
+  }
   size_t position = eof_ ? TagIndex::kNone : selected_->Find(static_cast<uint32_t>(recno_));
   if (position == TagIndex::kNone ||
       std::memcmp(selected_->KeyAt(position), value, length) != 0) {

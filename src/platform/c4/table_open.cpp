@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/c4/cdx_reader.h"
 #include "platform/c4/cdx_writer.h"
 #include "platform/c4/code_page.h"
@@ -87,11 +90,17 @@ std::unique_ptr<Table> Table::Open(CODE4* c4, const std::string& name, const Tab
 
 bool Table::OpenFiles(const std::string& path, const TableOptions& options, Error* err) {
   read_only_ = options.read_only;
-  if (!dbf_.Open(path, !read_only_, err) ||
-      !LockExclusive(dbf_.file(), options.lock_attempts, options.lock_delay, err) ||
-      !dbf_.Load(err)) {
-    return false;
+  const LockMode mode = read_only_ ? LockMode::kShared : LockMode::kExclusive;
+  const LockDeadline deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * std::max(0, options.lock_wait));
+  for (;;) {
+    if (!dbf_.Open(path, !read_only_, err) || !LockTable(dbf_.file(), mode, deadline, err)) return false;
+    if (StillNamedByPath(dbf_.file())) break;
+    // Another run renamed a new table over the file while we waited for it:
+    // the new one is the table now.
+    dbf_.Close();
   }
+  if (!dbf_.Load(err)) return false;
   const DbfLayout& layout = dbf_.layout();
   // A table that names no code page holds the text of the machine it was
   // written on, as xBase programs read it.
@@ -232,14 +241,23 @@ int Table::Close(Error* err) {
   return result;
 }
 
-int Table::WriteIndex(Error* err) {
-  if (!index_ || !index_->dirty) return r4success;
+bool Table::StageIndex(StagedFile* staged, Error* err) const {
+  if (!index_) return true;
   std::vector<CdxTagImage> images;
   for (const auto& tag : index_->tags) images.push_back({&tag->def(), tag.get()});
   std::string bytes;
-  if (!BuildCdx(images, &bytes, err) || !ReplaceFileContents(index_->path, bytes, err)) {
-    return err->code;
-  }
+  return BuildCdx(images, &bytes, err) && staged->Stage(index_->path, bytes, err);
+}
+
+void Table::RebuildTags() {
+  if (!index_) return;
+  for (const auto& tag : index_->tags) tag->Build(dbf_);
+}
+
+int Table::WriteIndex(Error* err) {
+  if (!index_ || !index_->dirty) return r4success;
+  StagedFile staged;
+  if (!StageIndex(&staged, err) || !staged.Commit(err)) return err->code;
   index_->dirty = false;
   return r4success;
 }

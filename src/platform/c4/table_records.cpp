@@ -151,6 +151,8 @@ bool Table::CheckUnique(const std::vector<std::string>& keys, const std::vector<
   return true;
 }
 
+// Runs before the record is written, so that the index file can be built
+// from the tags first.
 void Table::UpdateTags(uint32_t recno, const std::vector<std::string>& keys,
                        const std::vector<bool>& passes) {
   if (!index_) return;
@@ -161,18 +163,20 @@ void Table::UpdateTags(uint32_t recno, const std::vector<std::string>& keys,
     tag->Remove(recno);
     bool keep_out = tag->def().unique == r4uniqueContinue && tag->HoldsKey(keys[i].data(), recno);
     if (passes[i] && !keep_out) tag->Insert(recno, keys[i].data());
-    if (!old_key.empty() && tag->def().unique != 0) RestoreUniqueKey(tag, old_key);
+    if (!old_key.empty() && tag->def().unique != 0) RestoreUniqueKey(tag, old_key, recno);
   }
   index_->dirty = true;
 }
 
 // A unique tag keeps one row per key, so a key whose row left it goes to
 // the next row holding that key, as a rebuild would. Rows share a key of a
-// tag that refuses repeats only when another program wrote them so.
-void Table::RestoreUniqueKey(TagIndex* tag, const std::string& key) {
+// tag that refuses repeats only when another program wrote them so. The
+// changed row itself is skipped: the data file still holds its old bytes.
+void Table::RestoreUniqueKey(TagIndex* tag, const std::string& key, uint32_t changed) {
   if (tag->HoldsKey(key.data(), 0)) return;
   std::string candidate(tag->key_length(), ' ');
   for (uint32_t recno = 1; recno <= dbf_.record_count(); ++recno) {
+    if (recno == changed) continue;
     const char* row = dbf_.Record(recno);
     if (!tag->Passes(row)) continue;
     tag->MakeKey(row, &candidate[0]);
@@ -193,10 +197,8 @@ int Table::CommitRecord(Error* err) {
     LoadRecord(static_cast<uint32_t>(recno_));
     return r4unique;
   }
-  if (!WriteMemos(err) || !dbf_.WriteRecord(static_cast<uint32_t>(recno_), record_.data(), err)) {
-    return err->code;
-  }
-  UpdateTags(static_cast<uint32_t>(recno_), keys, passes);
+  int result = WriteChange(static_cast<uint32_t>(recno_), keys, passes, err);
+  if (result != r4success) return result;
   recordChanged = 0;
   for (const auto& slot : memos_) {
     if (slot) slot->isChanged = 0;
@@ -246,15 +248,41 @@ int Table::Append(Error* err) {
   // A refused append adds nothing and stays started, so that the caller
   // can change the key and append again.
   if (!CheckUnique(keys, passes, 0)) return r4unique;
-  if (!WriteMemos(err) || !dbf_.AppendRecord(record_.data(), err)) return err->code;
-  uint32_t recno = dbf_.record_count();
-  UpdateTags(recno, keys, passes);
+  uint32_t recno = dbf_.record_count() + 1;
+  int result = WriteChange(recno, keys, passes, err);
+  if (result != r4success) return result;
   appending_ = false;
   recno_ = recno;
   recordChanged = 0;
   for (const auto& slot : memos_) {
     if (slot) slot->isChanged = 0;
   }
+  return r4success;
+}
+
+// The new index goes to a synced file beside the old one before anything
+// else is written, as it is the largest write and the likeliest to fail
+// (a full disk): a failure up to the record's write leaves every file as
+// it was. Only then come the memos, the record and the header, and last
+// the rename that puts the new index in place.
+int Table::WriteChange(uint32_t recno, const std::vector<std::string>& keys,
+                       const std::vector<bool>& passes, Error* err) {
+  const bool append = recno > dbf_.record_count();
+  UpdateTags(recno, keys, passes);
+  StagedFile new_index;
+  if (!StageIndex(&new_index, err) || !WriteMemos(err) ||
+      !(append ? dbf_.AppendRecord(record_.data(), err)
+               : dbf_.WriteRecord(recno, record_.data(), err))) {
+    RebuildTags();
+    return err->code;
+  }
+  if (index_ && !new_index.Commit(err)) {
+    // The row is written; the index file lags behind it until a later
+    // flush or the close writes it again.
+    err->text = path() + ": the row was written, but its index could not be updated: " + err->text;
+    return err->code;
+  }
+  if (index_) index_->dirty = false;
   return r4success;
 }
 

@@ -110,6 +110,15 @@ size_t TagIndex::LowerBound(const char* value, size_t length) const {
   return static_cast<size_t>(it - order_.begin());
 }
 
+size_t TagIndex::UpperBound(const char* value, size_t length) const {
+  length = std::min<size_t>(length, def_.key_length);
+  auto it = std::upper_bound(order_.begin(), order_.end(), value,
+                             [this, length](const char* wanted, uint32_t held) {
+                               return std::memcmp(wanted, KeyOf(held), length) < 0;
+                             });
+  return static_cast<size_t>(it - order_.begin());
+}
+
 bool TagIndex::HoldsKey(const char* key, uint32_t recno) const {
   for (size_t pos = LowerBound(key, def_.key_length); pos < order_.size(); ++pos) {
     if (std::memcmp(KeyOf(order_[pos]), key, def_.key_length) != 0) return false;

@@ -65,6 +65,8 @@ class TagIndex : public TAG4, public KeyList {
   size_t Find(uint32_t recno) const;
   // First position whose key, cut to `length` bytes, is not below `value`.
   size_t LowerBound(const char* value, size_t length) const;
+  // First position whose key, cut to `length` bytes, is above `value`.
+  size_t UpperBound(const char* value, size_t length) const;
   // Where a row with `key` and `recno` stands or would stand.
   size_t Position(const char* key, uint32_t recno) const;
   // Whether a record other than `recno` holds `key`.

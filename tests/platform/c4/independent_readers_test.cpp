@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,68 @@ TEST_F(C4IndependentReadersTest, XBaseIndexReadsEveryTagOfALargeTable) {
     std::vector<std::string> expected = LayerKeys(data, c.tag, c.key);
     EXPECT_EQ(expected.size(), c.keys);
     EXPECT_EQ(WithoutEmptyLast(read.lines), expected);
+  }
+  EXPECT_EQ(d4close(data), 0);
+}
+
+// Names whose next key goes on with a blank where the previous one's
+// trailing blanks begin ("MARTIN Jean", "MARTIN Jean Pierre"): a key must
+// share no byte of the blanks the previous key does not store.
+TEST_F(C4IndependentReadersTest, XBaseIndexReadsNameKeysWithBlanksInside) {
+  DATA4* data = c4_test::CreatePatientTable(code_.get(), TablePath());
+  ASSERT_NE(data, nullptr);
+  const std::pair<const char*, const char*> names[] = {
+      {"MARTIN", "Jean"},        {"MARTIN", "Jean Pierre"},  {"MARTIN", "Jean Pierre Marie"},
+      {"MARTIN", "Jean-Luc"},    {"MARTIN", ""},             {"MARTIN DU GARD", "Roger"},
+      {"MARTIN DU", "Anne"},     {"DE LA TOUR", "Eve"},      {"DE", "Luc"},
+      {"DE LA", "Paul"},         {"LE", ""},                 {"LE ROY", "Ida"},
+  };
+  int i = 0;
+  for (const auto& name : names) {
+    char numero[16];
+    std::snprintf(numero, sizeof numero, "M%07d", ++i);
+    ASSERT_EQ(AppendRow(data, Patient(numero, name.first, name.second)), 0) << i;
+  }
+  ASSERT_EQ(d4close(data), 0);
+
+  data = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(data, nullptr);
+  const char* name_key[] = {"NOM", "PRENOM", nullptr};
+  Output read = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " CRITERE_NO");
+  SKIP_WITHOUT_READER(read);
+  ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
+  std::vector<std::string> expected = LayerKeys(data, "CRITERE_NOM", name_key);
+  EXPECT_EQ(expected.size(), std::size(names));
+  EXPECT_EQ(WithoutEmptyLast(read.lines), expected);
+  EXPECT_EQ(d4close(data), 0);
+}
+
+// Concurrent writer processes leave a table that dbfread and XBase::Index
+// read as the layer does.
+TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
+  DATA4* data = c4_test::CreatePatientTable(code_.get(), TablePath());
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(d4close(data), 0);
+  ASSERT_EQ(c4_test::AddRowsConcurrently(TablePath(), 8, 50), 0) << "writer processes failed";
+
+  Output rows = Python("read_dbf.py", Quoted(TablePath()));
+  SKIP_WITHOUT_READER(rows);
+  ASSERT_EQ(rows.status, 0) << ::testing::PrintToString(rows.lines);
+  data = d4open(code_.get(), TablePath().c_str());
+  ASSERT_NE(data, nullptr);
+  std::vector<std::string> layer = LayerRows(data);
+  EXPECT_EQ(layer.size(), 400u);
+  EXPECT_EQ(WithoutEmptyLast(rows.lines), layer);
+  const char* number_key[] = {"NUMERO", nullptr};
+  const char* name_key[] = {"NOM", "PRENOM", nullptr};
+  for (const auto& tag : {std::make_pair("CRITERE_NU", number_key), std::make_pair("CRITERE_NO", name_key)}) {
+    SCOPED_TRACE(tag.first);
+    Output keys = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + tag.first);
+    SKIP_WITHOUT_READER(keys);
+    ASSERT_EQ(keys.status, 0) << ::testing::PrintToString(keys.lines);
+    std::vector<std::string> expected = LayerKeys(data, tag.first, tag.second);
+    EXPECT_EQ(expected.size(), 400u);
+    EXPECT_EQ(WithoutEmptyLast(keys.lines), expected);
   }
   EXPECT_EQ(d4close(data), 0);
 }

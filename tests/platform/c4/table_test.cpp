@@ -195,6 +195,13 @@ TEST_F(C4TableTest, SeeksOnEachTag) {
       {"CRITERE_NOM", anne, r4success, "M0000001"},
       {"CRITERE_NOM", "MARTINEZ", r4after, "Z0000001"},
       {"CRITERE_NOM", "martin", r4eof, ""},                    // keys compare as bytes
+      // A text longer than the key begins no key, unless what is past the
+      // key's width is blank.
+      {"CRITERE_NUMERO", "M00000012", r4after, "M0000002"},
+      {"CRITERE_NUMERO", "M00000010", r4after, "M0000002"},
+      {"CRITERE_NUMERO", "Z00000011", r4eof, ""},
+      {"CRITERE_NUMERO", "M0000001   ", r4success, "M0000001"},
+      {"CRITERE_NOM", anne + std::string(26, ' ') + "x", r4after, "M0000002"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + c.value);
@@ -213,6 +220,13 @@ TEST_F(C4TableTest, SeeksOnEachTag) {
     martins.push_back(Get(data, "PRENOM"));
   }
   EXPECT_EQ(martins, (std::vector<std::string>{"Anne", "Paul"}));
+  d4tagSelect(data, d4tag(data, "CRITERE_NUMERO"));
+  EXPECT_EQ(d4seek(data, "M00000012"), r4after);
+  ASSERT_EQ(d4seek(data, "M0000001"), 0);
+  EXPECT_EQ(d4seekNext(data, "M00000012"), r4after);
+  EXPECT_EQ(Get(data, "NUMERO"), "M0000002");
+  ASSERT_EQ(d4seek(data, "M0000001"), 0);
+  EXPECT_EQ(d4seekNext(data, "M0000001 "), r4after);  // the only key beginning with it
 
   // From the end, one step back lands on the last key; before the first
   // key the table reports bof and stays on it.
@@ -250,6 +264,30 @@ TEST_F(C4TableTest, UniqueTagsRefuseWithTwentyAndWriteNothing) {
   EXPECT_EQ(Get(data, "EXTNUM"), "M0000002");
   EXPECT_EQ(ReadFile(dir_.path() / "PATIENTS.DBF"), dbf_two_rows);
   EXPECT_EQ(d4close(data), 0);
+}
+
+// A change a unique tag refuses is reported by whichever call would have
+// written it, and nothing reaches the files.
+TEST_F(C4TableTest, ARefusedPendingChangeIsReportedByFlushUnlockAndClose) {
+  using Call = int (*)(DATA4*);
+  const std::pair<const char*, Call> calls[] = {
+      {"d4flush", d4flush}, {"d4unlock", d4unlock}, {"d4close", d4close}};
+  d4close(CreateWith({Patient("M0000001", "MARTIN", "Anne"), Patient("M0000002", "MARTIN", "Luc")}));
+  const std::string dbf = ReadFile(dir_.path() / "PATIENTS.DBF");
+  const std::string cdx = ReadFile(dir_.path() / "PATIENTS.CDX");
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.first);
+    DATA4* data = d4open(code_.get(), TablePath().c_str());
+    ASSERT_NE(data, nullptr) << error4text(code_.get());
+    ASSERT_EQ(d4goLow2(data, 2, 1, 0), 0);
+    c4_test::Assign(data, {{"NUMERO", "M0000001"}, {"NOM", "CHANGED"}});
+    EXPECT_EQ(call.second(data), r4unique);
+    if (call.second != d4close) {
+      EXPECT_EQ(d4close(data), 0);
+    }
+    EXPECT_EQ(ReadFile(dir_.path() / "PATIENTS.DBF"), dbf);
+    EXPECT_EQ(ReadFile(dir_.path() / "PATIENTS.CDX"), cdx);
+  }
 }
 
 TEST_F(C4TableTest, KeepFirstUniqueTagsAddTheRowButNotItsKey) {
@@ -335,6 +373,7 @@ TEST_F(C4TableTest, ASecondOpenWaitsABoundedTimeForTheLock) {
   ScopedCode other;
   other->lockAttempts = 3;
   other->lockDelay = 5;
+  other->lockWait = 0;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(d4open(other.get(), TablePath().c_str()), nullptr);
   EXPECT_EQ(other->errorCode, e4lock);
