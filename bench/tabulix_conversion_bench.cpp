@@ -43,11 +43,21 @@ std::string Number(int i) {
 }
 
 // A middle-layout table as a large practice has it: one patient in ten
-// with a comment, one in fifty deleted.
-bool MakeMiddleTable(const std::string& path, int patients) {
+// with a comment, one in fifty deleted. The rows go in without an index,
+// which would be written again at every append; the index of an empty
+// table of the layout is put beside them, and every open rebuilds its
+// tags from the rows.
+bool MakeMiddleTable(const fs::path& folder, int patients) {
   Context4 context;
   if (context.Init() != 0) return false;
-  DATA4* data = d4create(context.Code(), path.c_str(), tabulix::kMiddleLayoutFields, kMiddleTags);
+  DATA4* empty = d4create(context.Code(), (folder / "EMPTY.DBF").c_str(), tabulix::kMiddleLayoutFields,
+                          kMiddleTags);
+  if (empty == nullptr || d4close(empty) != 0) return false;
+  fs::rename(folder / "EMPTY.CDX", folder / "PATIENTS.CDX");
+  fs::remove(folder / "EMPTY.DBF");
+  fs::remove(folder / "EMPTY.FPT");
+  DATA4* data = d4create(context.Code(), (folder / "PATIENTS.DBF").c_str(), tabulix::kMiddleLayoutFields,
+                         nullptr);
   if (data == nullptr) return false;
   for (int i = 1; i <= patients; ++i) {
     d4appendStart(data, 0);
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
   const fs::path work(pattern);
   const fs::path original = work / "original";
   fs::create_directories(original);
-  if (!MakeMiddleTable((original / "PATIENTS.DBF").string(), patients)) {
+  if (!MakeMiddleTable(original, patients)) {
     std::fprintf(stderr, "cannot make the middle-layout table\n");
     fs::remove_all(work);
     return 1;
