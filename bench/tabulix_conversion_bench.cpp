@@ -43,15 +43,26 @@ std::string Number(int i) {
 }
 
 // A middle-layout table as a large practice has it: one patient in ten
-// with a comment, one in fifty deleted.
-bool MakeMiddleTable(const std::string& path, int patients) {
+// with a comment, one in fifty deleted. The rows go in without an index,
+// which would be written again at every append; the index of an empty
+// table of the layout is put beside them, and every open rebuilds its
+// tags from the rows.
+bool MakeMiddleTable(const fs::path& folder, int patients) {
   Context4 context;
   if (context.Init() != 0) return false;
-  DATA4* data = d4create(context.Code(), path.c_str(), tabulix::kMiddleLayoutFields, kMiddleTags);
+  DATA4* empty = d4create(context.Code(), (folder / "EMPTY.DBF").c_str(), tabulix::kMiddleLayoutFields,
+                          kMiddleTags);
+  if (empty == nullptr || d4close(empty) != 0) return false;
+  fs::rename(folder / "EMPTY.CDX", folder / "PATIENTS.CDX");
+  fs::remove(folder / "EMPTY.DBF");
+  fs::remove(folder / "EMPTY.FPT");
+  DATA4* data = d4create(context.Code(), (folder / "PATIENTS.DBF").c_str(), tabulix::kMiddleLayoutFields,
+                         nullptr);
   if (data == nullptr) return false;
   for (int i = 1; i <= patients; ++i) {
     d4appendStart(data, 0);
     d4blank(data);
+    d4recall(data);  // the mark of the row deleted before would carry over
     Assign(data, 1, Number(i));
     Assign(data, 2, "NOM" + std::to_string(i * 7919 % patients));
     Assign(data, 3, "Prenom" + std::to_string(i % 997));
@@ -63,6 +74,15 @@ bool MakeMiddleTable(const std::string& path, int patients) {
     if (i % 50 == 0) d4delete(data);
   }
   return d4close(data) == 0;
+}
+
+// The table has the current layout and every live patient.
+bool IsConverted(Context4& context, const std::string& path, long live) {
+  DATA4* data = d4open(context.Code(), path.c_str());
+  bool ok = data != nullptr && tabulix::RecognizeLayout(data) == tabulix::Layout::kCurrent &&
+            d4recCountDo2(data) == live;
+  if (data != nullptr) d4close(data);
+  return ok;
 }
 
 void CopyTable(const fs::path& from, const fs::path& to) {
@@ -82,7 +102,7 @@ int main(int argc, char** argv) {
   const fs::path work(pattern);
   const fs::path original = work / "original";
   fs::create_directories(original);
-  if (!MakeMiddleTable((original / "PATIENTS.DBF").string(), patients)) {
+  if (!MakeMiddleTable(original, patients)) {
     std::fprintf(stderr, "cannot make the middle-layout table\n");
     fs::remove_all(work);
     return 1;
@@ -110,6 +130,10 @@ int main(int argc, char** argv) {
       ++failed;
     }
     best_conversion = std::min(best_conversion, seconds);
+    if (result == 0 && !IsConverted(context, (copy / "PATIENTS.DBF").string(), patients - patients / 50)) {
+      std::fprintf(stderr, "the converted table is not what it should be\n");
+      ++failed;
+    }
     fs::remove_all(copy);
   }
   fs::remove_all(work);

@@ -98,24 +98,15 @@ int Convert(CODE4* c4, const std::string& table_path, Layout from, FileOps& ops,
     d4close(old);
     return -1;
   }
+  // The old table stays open, and its lock held, until the new one has
+  // taken its place: a run that waits for the table meanwhile then opens
+  // the new one, never changes the old one behind the conversion's back.
   TableFiles fresh = FindConversionFiles(table.folder);
-  bool built = BuildNewTable(c4, old, from, fresh, error);
+  Replacement replaced = Replacement::kUndone;
+  if (BuildNewTable(c4, old, from, fresh, error)) replaced = ReplaceTableFiles(table, fresh, ops, error);
   d4close(old);
-  if (!built) {
-    RemoveNewFiles(fresh, ops, error);
-    return -1;
-  }
-  switch (ReplaceTableFiles(table, fresh, ops, error)) {
-    case Replacement::kDone:
-      return 0;
-    case Replacement::kUndone:
-      RemoveNewFiles(fresh, ops, error);
-      return -1;
-    case Replacement::kLeftOver:
-    case Replacement::kStuck:
-      break;
-  }
-  return -1;
+  if (replaced == Replacement::kUndone) RemoveNewFiles(fresh, ops, error);
+  return replaced == Replacement::kDone ? 0 : -1;
 }
 
 }  // namespace

@@ -35,10 +35,13 @@ std::string Sibling(const std::string& folder, const std::string& base, const ch
   return folder + "/" + base + lower;
 }
 
-TableFiles FilesOf(const std::string& folder, const std::string& base) {
+TableFiles FilesOf(const std::string& folder, const std::string& wanted_base) {
   TableFiles files;
   files.folder = folder;
-  files.dbf = Sibling(folder, base, ".DBF", "");
+  files.dbf = Sibling(folder, wanted_base, ".DBF", "");
+  // The others go with the data file's name as stored.
+  std::string dbf_name = files.dbf.substr(folder.size() + 1);
+  std::string base = dbf_name.substr(0, dbf_name.size() - 4);
   files.cdx = Sibling(folder, base, ".CDX", files.dbf);
   files.fpt = Sibling(folder, base, ".FPT", files.cdx);
   return files;

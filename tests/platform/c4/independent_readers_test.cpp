@@ -215,7 +215,7 @@ TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
   ASSERT_EQ(d4close(data), 0);
   ASSERT_EQ(c4_test::AddRowsConcurrently(TablePath(), 8, 50), 0) << "writer processes failed";
 
-  Output rows = Python("read_dbf.py", Quoted(TablePath()));
+  Output rows = Python(ScriptPath("read_dbf.py"), Quoted(TablePath()));
   SKIP_WITHOUT_READER(rows);
   ASSERT_EQ(rows.status, 0) << ::testing::PrintToString(rows.lines);
   data = d4open(code_.get(), TablePath().c_str());
@@ -227,7 +227,7 @@ TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
   const char* name_key[] = {"NOM", "PRENOM", nullptr};
   for (const auto& tag : {std::make_pair("CRITERE_NU", number_key), std::make_pair("CRITERE_NO", name_key)}) {
     SCOPED_TRACE(tag.first);
-    Output keys = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + tag.first);
+    Output keys = Perl(ScriptPath("read_cdx.pl"), Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + tag.first);
     SKIP_WITHOUT_READER(keys);
     ASSERT_EQ(keys.status, 0) << ::testing::PrintToString(keys.lines);
     std::vector<std::string> expected = LayerKeys(data, tag.first, tag.second);
