@@ -160,6 +160,14 @@ TEST_F(CommandsTest, VerboseOutputs) {
                          "tel1 : \ntel2 : \ninfos : \nphoto : \nextNum : M0000001\n" + dashes +
                          "\n");
 
+  run = machine_.Run({"-v", "-u", "M0000001", "Martin", "Anne", "", "", "19800101", "", "", "", "",
+                      "", "", "", "", ""});
+  EXPECT_NE(run.out.find("ARGV[17] = \nupdate_patient # 1 with number = M0000001\n"
+                         "record updated\n0"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.back(), '0');
+
   run = machine_.Run({"-v", "-d", "M0000007"});
   EXPECT_EQ(run.out, "Verbose mode enable.\nDELETE command with 4 arguments:\nARGV[1] = -v\n"
                      "ARGV[2] = -d\nARGV[3] = M0000007\nNo record with number = M0000007\n1");
