@@ -11,8 +11,11 @@
 #include "tabulix/registry_values.h"
 
 std::string PatientTable::GetPatientFolderRoot() const {
-  std::string root;
-  if (tabulix::ReadPatientFolderRoot(&root)) return root;
+  if (!root_read_) {
+    has_root_ = tabulix::ReadPatientFolderRoot(&root_);
+    root_read_ = true;
+  }
+  if (has_root_) return root_;
   if (!tabulix::IsUsablePatientNumber(patient_.numero)) return std::string();
   const std::string bucket = std::string(1, patient_.numero[0]) + ".KXM";
   return folder_ + platform::FindEntryIgnoringCase(folder_, bucket);

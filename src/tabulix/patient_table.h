@@ -112,4 +112,9 @@ class PatientTable {
   bool read_only_;
   std::string table_path_;
   std::ostringstream log_;
+  // The "Brackwell" folder, read from the registry once per run (the check
+  // at open may write a file for every patient).
+  mutable bool root_read_ = false;
+  mutable bool has_root_ = false;
+  mutable std::string root_;
 };
