@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "c4_test_util.h"
+#include "reader_scripts.h"
 #include "platform/c4/byte_order.h"
 #include "platform/c4/cdx_format.h"
 #include "platform/c4/cdx_reader.h"
@@ -25,67 +26,13 @@ using c4_test::AppendRow;
 using c4_test::Patient;
 using testing_support::ReadFile;
 
-// The scripts exit with 3 when their module is missing; a shell exits
-// with 127 when the interpreter is.
-constexpr int kModuleMissing = 3;
-constexpr int kCommandMissing = 127;
-
-struct Output {
-  int status = -1;
-  std::vector<std::string> lines;
-};
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Debian's interpreters, where the Debian modules are; the first on the
-// path otherwise.
-std::string Interpreter(const char* debian_path, const char* name) {
-  return boost::filesystem::exists(debian_path) ? debian_path : name;
-}
-
-Output Run(const std::string& command) {
-  Output out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-Output Python(const std::string& script, const std::string& arguments) {
-  return Run(Interpreter("/usr/bin/python3", "python3") + " " + Quoted(std::string(C4_SCRIPTS_DIR) + "/" + script) +
-             " " + arguments);
-}
-
-Output Perl(const std::string& script, const std::string& arguments) {
-  return Run(Interpreter("/usr/bin/perl", "perl") + " " + Quoted(std::string(C4_SCRIPTS_DIR) + "/" + script) +
-             " " + arguments);
-}
-
-#define SKIP_WITHOUT_READER(output)                                                          \
-  if ((output).status == kModuleMissing || (output).status == kCommandMissing) {             \
-    GTEST_SKIP() << "reader not installed (scripts/setup.sh installs it)";                   \
-  }
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
+using c4_test::Hex;
+using c4_test::Output;
+using c4_test::Perl;
+using c4_test::Python;
+using c4_test::Quoted;
+using c4_test::ScriptPath;
+using c4_test::WithoutEmptyLast;
 
 std::string Trimmed(std::string text, bool both_ends) {
   text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
@@ -110,11 +57,6 @@ std::vector<std::string> LayerRows(DATA4* data) {
   }
   live.insert(live.end(), deleted.begin(), deleted.end());
   return live;
-}
-
-std::vector<std::string> WithoutEmptyLast(std::vector<std::string> lines) {
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
 }
 
 class C4IndependentReadersTest : public ::testing::Test {
@@ -151,7 +93,7 @@ TEST_F(C4IndependentReadersTest, DbfreadReadsTheRowsMemosAndDeletionMarks) {
   ASSERT_EQ(d4flush(data), 0);
   ASSERT_EQ(d4close(data), 0);
 
-  Output read = Python("read_dbf.py", Quoted(TablePath()));
+  Output read = Python(ScriptPath("read_dbf.py"), Quoted(TablePath()));
   SKIP_WITHOUT_READER(read);
   ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
   data = d4open(code_.get(), TablePath().c_str());
@@ -223,7 +165,7 @@ TEST_F(C4IndependentReadersTest, XBaseIndexReadsEveryTagOfALargeTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    Output read = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + c.tag);
+    Output read = Perl(ScriptPath("read_cdx.pl"), Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + c.tag);
     SKIP_WITHOUT_READER(read);
     ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
     std::vector<std::string> expected = LayerKeys(data, c.tag, c.key);
@@ -256,7 +198,7 @@ TEST_F(C4IndependentReadersTest, XBaseIndexReadsNameKeysWithBlanksInside) {
   data = d4open(code_.get(), TablePath().c_str());
   ASSERT_NE(data, nullptr);
   const char* name_key[] = {"NOM", "PRENOM", nullptr};
-  Output read = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " CRITERE_NO");
+  Output read = Perl(ScriptPath("read_cdx.pl"), Quoted(dir_.Utf8("PATIENTS.CDX")) + " CRITERE_NO");
   SKIP_WITHOUT_READER(read);
   ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
   std::vector<std::string> expected = LayerKeys(data, "CRITERE_NOM", name_key);
@@ -273,7 +215,7 @@ TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
   ASSERT_EQ(d4close(data), 0);
   ASSERT_EQ(c4_test::AddRowsConcurrently(TablePath(), 8, 50), 0) << "writer processes failed";
 
-  Output rows = Python("read_dbf.py", Quoted(TablePath()));
+  Output rows = Python(ScriptPath("read_dbf.py"), Quoted(TablePath()));
   SKIP_WITHOUT_READER(rows);
   ASSERT_EQ(rows.status, 0) << ::testing::PrintToString(rows.lines);
   data = d4open(code_.get(), TablePath().c_str());
@@ -285,7 +227,7 @@ TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
   const char* name_key[] = {"NOM", "PRENOM", nullptr};
   for (const auto& tag : {std::make_pair("CRITERE_NU", number_key), std::make_pair("CRITERE_NO", name_key)}) {
     SCOPED_TRACE(tag.first);
-    Output keys = Perl("read_cdx.pl", Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + tag.first);
+    Output keys = Perl(ScriptPath("read_cdx.pl"), Quoted(dir_.Utf8("PATIENTS.CDX")) + " " + tag.first);
     SKIP_WITHOUT_READER(keys);
     ASSERT_EQ(keys.status, 0) << ::testing::PrintToString(keys.lines);
     std::vector<std::string> expected = LayerKeys(data, tag.first, tag.second);
@@ -297,7 +239,7 @@ TEST_F(C4IndependentReadersTest, ReadersAgreeOnATableConcurrentWritersFilled) {
 
 TEST_F(C4IndependentReadersTest, TheLayerReadsAndExtendsATablePythonDbfWrote) {
   const std::string path = dir_.Utf8("MIDDLE.DBF");
-  Output written = Python("write_dbf.py", Quoted(path) + " 256");
+  Output written = Python(ScriptPath("write_dbf.py"), Quoted(path) + " 256");
   SKIP_WITHOUT_READER(written);
   ASSERT_EQ(written.status, 0) << ::testing::PrintToString(written.lines);
   std::string header = ReadFile(path);
@@ -313,7 +255,7 @@ TEST_F(C4IndependentReadersTest, TheLayerReadsAndExtendsATablePythonDbfWrote) {
   ASSERT_EQ(AppendRow(data, added), 0);
   std::vector<std::string> expected = LayerRows(data);
   EXPECT_EQ(d4close(data), 0);
-  Output read = Python("read_dbf.py", Quoted(path));
+  Output read = Python(ScriptPath("read_dbf.py"), Quoted(path));
   ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
   EXPECT_EQ(WithoutEmptyLast(read.lines), expected);
 }
@@ -323,7 +265,7 @@ TEST_F(C4IndependentReadersTest, AFoxProTableReadsAsDbfreadReadsIt) {
     boost::filesystem::copy_file(boost::filesystem::path(C4_FIXTURES_DIR) / name, dir_.path() / name);
   }
   const std::string path = dir_.Utf8("dbase_f5.dbf");
-  Output read = Python("read_dbf.py", Quoted(path));
+  Output read = Python(ScriptPath("read_dbf.py"), Quoted(path));
   SKIP_WITHOUT_READER(read);
   ASSERT_EQ(read.status, 0) << ::testing::PrintToString(read.lines);
   DATA4* data = d4open(code_.get(), path.c_str());

@@ -1,0 +1,22 @@
+#pragma once
+
+// Replacing a set of files so that a failure at any step can be undone:
+// two existing files trade places in one step, a file moves only to a name
+// that is free, and files reach the disk before they take the place of
+// others. Paths are UTF-8.
+
+#include <string>
+
+namespace platform {
+
+// `a` and `b` (both existing, same folder) trade names at once: nobody
+// ever finds either name missing. `error` receives the system's message.
+bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error);
+
+// Moves `from` to `to`, refused when `to` already names something.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error);
+
+// Forces a file's contents, or a folder's entries, to the disk.
+bool SyncToDisk(const std::string& path, std::string* error);
+
+}  // namespace platform

@@ -1,0 +1,146 @@
+#include "tabulix/layout_conversion.h"
+
+#include <vector>
+
+#include "tabulix/file_replacement.h"
+#include "tabulix/layout_row_copy.h"
+#include "tabulix/table_files.h"
+
+namespace tabulix {
+
+namespace {
+
+// The settings a conversion works under, the caller's back at the end:
+// the old table opens read-only with its index (to tell a stale leftover
+// from a half-done swap), and no existing file is ever overwritten.
+class ConversionSettings {
+ public:
+  explicit ConversionSettings(CODE4* c4) : c4_(c4), saved_(*c4) {
+    c4->readOnly = 1;
+    c4->autoOpen = 1;
+    c4->safety = 1;
+  }
+  ~ConversionSettings() {
+    c4_->readOnly = saved_.readOnly;
+    c4_->autoOpen = saved_.autoOpen;
+    c4_->safety = saved_.safety;
+  }
+
+ private:
+  CODE4* c4_;
+  CODE4 saved_;
+};
+
+std::vector<std::string> ExistingFiles(const TableFiles& files) {
+  std::vector<std::string> found;
+  for (const std::string* path : {&files.dbf, &files.cdx, &files.fpt}) {
+    if (FileExists(*path)) found.push_back(*path);
+  }
+  return found;
+}
+
+std::string Listed(const std::vector<std::string>& paths) {
+  std::string text;
+  for (size_t i = 0; i < paths.size(); ++i) text += (i ? ", " : "") + paths[i];
+  return text;
+}
+
+// Whether the open table's three files are untouched by a swap: the index,
+// swapped first, still belongs to an older layout.
+bool IsUntouchedOldTable(DATA4* table) {
+  Layout layout = RecognizeLayout(table);
+  if (layout != Layout::kMiddle && layout != Layout::kOldest) return false;
+  if (d4index(table, nullptr) == nullptr) return false;
+  int report_unknown = table->c4->errTagName;
+  table->c4->errTagName = 0;
+  bool has_new_tag = d4tag(table, kTagByExternalId) != nullptr;
+  table->c4->errTagName = report_unknown;
+  return !has_new_tag;
+}
+
+// Removes the new set after a failure that left the table as it was.
+void RemoveNewFiles(const TableFiles& fresh, FileOps& ops, std::string* error) {
+  for (const std::string& path : ExistingFiles(fresh)) {
+    std::string why;
+    if (!ops.Remove(path, &why)) *error += "; " + why;
+  }
+}
+
+// Builds the new table beside the old one; false with `error` set, the
+// new files then possibly partly made.
+bool BuildNewTable(CODE4* c4, DATA4* old, Layout from, const TableFiles& fresh, std::string* error) {
+  DATA4* made = d4create(c4, fresh.dbf.c_str(), kCurrentLayoutFields, kPatientTags);
+  if (made == nullptr) {
+    *error = "cannot create " + fresh.dbf + ": " + error4text(c4);
+    return false;
+  }
+  bool copied = CopyLiveRows(old, from, made, error) == 0;
+  if (d4close(made) != 0 && copied) {
+    *error = "cannot write " + fresh.dbf + ": " + error4text(c4);
+    copied = false;
+  }
+  return copied;
+}
+
+int Convert(CODE4* c4, const std::string& table_path, Layout from, FileOps& ops, std::string* error) {
+  TableFiles table = FindTableFiles(table_path);
+  DATA4* old = d4open(c4, table.dbf.c_str());
+  if (old == nullptr) {
+    *error = "cannot open " + table.dbf + ": " + error4text(c4);
+    return -1;
+  }
+  if (RemoveStaleConversionFiles(old, table_path, error) != 0) {
+    d4close(old);
+    return -1;
+  }
+  if (RecognizeLayout(old) != from) {
+    *error = table.dbf + " is not of the " + LayoutName(from) + " layout";
+    d4close(old);
+    return -1;
+  }
+  // The old table stays open, and its lock held, until the new one has
+  // taken its place: a run that waits for the table meanwhile then opens
+  // the new one, never changes the old one behind the conversion's back.
+  TableFiles fresh = FindConversionFiles(table.folder);
+  Replacement replaced = Replacement::kUndone;
+  if (BuildNewTable(c4, old, from, fresh, error)) replaced = ReplaceTableFiles(table, fresh, ops, error);
+  d4close(old);
+  if (replaced == Replacement::kUndone) RemoveNewFiles(fresh, ops, error);
+  return replaced == Replacement::kDone ? 0 : -1;
+}
+
+}  // namespace
+
+int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Layout from,
+                           std::string* error) {
+  FileOps ops;
+  return ConvertToCurrentLayout(context, table_path, from, ops, error);
+}
+
+int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Layout from,
+                           FileOps& ops, std::string* error) {
+  if (from != Layout::kMiddle && from != Layout::kOldest) {
+    *error = std::string("a table of the ") + LayoutName(from) + " layout is not converted";
+    return -1;
+  }
+  ConversionSettings settings(context.Code());
+  return Convert(context.Code(), table_path, from, ops, error);
+}
+
+int RemoveStaleConversionFiles(DATA4* table, const std::string& table_path, std::string* error) {
+  TableFiles files = FindTableFiles(table_path);
+  std::vector<std::string> stale = ExistingFiles(FindConversionFiles(files.folder));
+  if (stale.empty()) return 0;
+  if (!IsUntouchedOldTable(table)) {
+    *error = Listed(stale) + " are left over from an interrupted conversion of " + files.dbf +
+             " and may hold the only copy of parts of the old table: move them away before opening it";
+    return -1;
+  }
+  for (const std::string& path : stale) {
+    FileOps ops;
+    if (!ops.Remove(path, error)) return -1;
+  }
+  return 0;
+}
+
+}  // namespace tabulix

@@ -1,0 +1,62 @@
+// The patient files of the open table: where they lie, writing one, and
+// the check at open that writes them all when the first one is missing.
+
+#include <iostream>
+
+#include "platform/file_name_case.h"
+#include "tabulix/ansi_text.h"
+#include "tabulix/argument_checks.h"
+#include "tabulix/file_data.h"
+#include "tabulix/patient_table.h"
+#include "tabulix/registry_values.h"
+
+std::string PatientTable::GetPatientFolderRoot() const {
+  if (!root_read_) {
+    has_root_ = tabulix::ReadPatientFolderRoot(&root_);
+    root_read_ = true;
+  }
+  if (has_root_) return root_;
+  if (!tabulix::IsUsablePatientNumber(patient_.numero)) return std::string();
+  const std::string bucket = std::string(1, patient_.numero[0]) + ".KXM";
+  return folder_ + platform::FindEntryIgnoringCase(folder_, bucket);
+}
+
+bool PatientTable::WriteFileData() {
+  const std::string root = GetPatientFolderRoot();
+  if (root.empty()) return false;
+  std::string error;
+  if (tabulix::WritePatientFile(root, patient_.numero, tabulix::FileDataText(patient_), &error)) {
+    return true;
+  }
+  std::cerr << "tabulix: the patient file of " << patient_.numero << " was not written: " << error
+            << std::endl;
+  return false;
+}
+
+// Whether the row `record` is live, has a number that can name a folder and
+// a comment that can be read; it is then loaded.
+bool PatientTable::LoadUsableRow(long record) {
+  DATA4* data = table_.Handle();
+  if (d4goLow2(data, record, 1, 0) != r4success || d4deleted(data)) return false;
+  if (!tabulix::IsUsablePatientNumber(numero_.Text())) return false;
+  return LoadRecord();
+}
+
+void PatientTable::CheckFileDataFiles() {
+  DATA4* data = table_.Handle();
+  d4tagSelect(data, nullptr);
+  const long count = d4recCountDo2(data);
+  long first = 1;
+  while (first <= count && !LoadUsableRow(first)) ++first;
+  if (first > count) return;
+  if (tabulix::PatientFileExists(GetPatientFolderRoot(), patient_.numero)) return;
+  long kelvase = 0;
+  tabulix::ReadRegistryDword("PELLAM\\PQ\\Version", "Kelvase", &kelvase, 0, -100000, -100000);
+  if (kelvase == 1) return;
+  for (long record = first + 1; record <= count; ++record) {
+    if (LoadUsableRow(record) && !WriteFileData()) return;
+  }
+  // The first patient's file goes last: while it is missing, the next open
+  // writes them all again.
+  if (LoadUsableRow(first)) WriteFileData();
+}

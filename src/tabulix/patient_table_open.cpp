@@ -1,0 +1,130 @@
+// Opening the patient table: its files, its layout, its tags.
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "base/code_page.h"
+#include "base/file_util.h"
+#include "tabulix/layout_conversion.h"
+#include "tabulix/patient_layout.h"
+#include "tabulix/patient_table.h"
+#include "tabulix/table_files.h"
+
+namespace {
+
+void Report(const std::string& text) { std::cerr << "tabulix: " << text << std::endl; }
+
+// The context's settings before any table is opened.
+void SetOpenSettings(CODE4* code, bool read_only) {
+  code->autoOpen = 1;
+  code->errOpen = 1;
+  code->errTagName = 0;
+  code->safety = 0;
+  code->readOnly = read_only ? 1 : 0;
+  code->lockAttempts = 5;
+  code->lockDelay = 20;
+  code->memSizeMemo = 128;
+  // Failures reach the caller through results; the tool says why itself.
+  code->errOff = 1;
+}
+
+size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+int PatientTable::Open() {
+  SetOpenSettings(context_.Code(), read_only_);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  const size_t separator = LastSeparator(table_path_);
+  folder_ = separator == std::string::npos ? table_path_ : table_path_.substr(0, separator + 1);
+  const std::string file_name =
+      separator == std::string::npos ? std::string() : table_path_.substr(separator + 1);
+  base_name_ = file_name.substr(0, file_name.rfind('.'));
+  if (folder_.empty() || LastSeparator(folder_) != folder_.size() - 1) folder_ += '/';
+
+  if (!base::IsDirectory(base::Utf8ToWide(folder_))) {
+    Report("the table folder " + folder_ + " does not exist");
+    return -1;
+  }
+  int opened = OpenTable();
+  if (opened != 0) return opened;
+  opened = BringToCurrentLayout();
+  if (opened != 0) return opened;
+
+  std::string error;
+  if (tabulix::CheckPatientTags(table_.Handle(), &error) != 0) {
+    Report(error);
+    return -1;
+  }
+  BindFields();
+  CheckFileDataFiles();
+  tag_nom_.Init(table_.Handle(), tabulix::kTagByName);
+  tag_numero_.Init(table_.Handle(), tabulix::kTagByNumber);
+  tag_extnum_.Init(table_.Handle(), tabulix::kTagByExternalId);
+  d4tagSelect(table_.Handle(), tag_nom_.Handle());
+  d4top(table_.Handle());
+  relation_.Init(table_.Handle());
+  if (relation_.Handle() == nullptr) {
+    Report("the table's relation cannot be built");
+    return -1;
+  }
+  record_count_ = d4recCountDo2(table_.Handle());
+  return 0;
+}
+
+std::string PatientTable::TableFileName() const { return folder_ + base_name_; }
+
+int PatientTable::OpenTable() {
+  const tabulix::TableFiles files = tabulix::FindTableFiles(TableFileName());
+  if (!tabulix::FileExists(files.dbf) || !tabulix::FileExists(files.cdx)) {
+    Report("the table " + files.dbf + " or its index " + files.cdx + " does not exist");
+    return -1;
+  }
+  table_.Attach(d4open(context_.Code(), files.dbf.c_str()));
+  if (table_.Handle() == nullptr) {
+    Report(std::string("the table cannot be opened: ") + error4text(context_.Code()));
+    return -1;
+  }
+  if (d4index(table_.Handle(), nullptr) == nullptr) {
+    Report("the table has no production index");
+    return -2;
+  }
+  return 0;
+}
+
+int PatientTable::BringToCurrentLayout() {
+  std::string error;
+  if (tabulix::RemoveStaleConversionFiles(table_.Handle(), TableFileName(), &error) != 0) {
+    Report(error);
+    return -1;
+  }
+  const tabulix::Layout layout = tabulix::RecognizeLayout(table_.Handle());
+  if (layout == tabulix::Layout::kCurrent) return 0;
+  if (layout == tabulix::Layout::kUnknown) {
+    Report("the table's fields are not those of a patient table");
+    return -1;
+  }
+  table_.Close();
+  if (tabulix::ConvertToCurrentLayout(context_, TableFileName(), layout, &error) != 0) {
+    Report(error);
+    return -1;
+  }
+  SetOpenSettings(context_.Code(), read_only_);
+  const int opened = OpenTable();
+  if (opened != 0) return opened;
+  if (tabulix::RecognizeLayout(table_.Handle()) != tabulix::Layout::kCurrent) {
+    Report("the converted table does not have the current layout");
+    return -1;
+  }
+  return 0;
+}
+
+int PatientTable::OpenForCommand() {
+  const int opened = Open();
+  if (opened == 0) return 0;
+  const int code = opened == -2 ? 3 : 1;
+  PrintLine(std::to_string(code));
+  return code;
+}

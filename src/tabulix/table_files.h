@@ -1,0 +1,29 @@
+#pragma once
+
+// The three files of a table (data, production index, memo) under the
+// names they are stored with. Tables come from Windows, where letter case
+// does not count: "PATIENTS.DBF" may sit beside "PATIENTS.cdx" and
+// "PATIENTS.fpt", and those exact names are the ones to read and write.
+
+#include <string>
+
+namespace tabulix {
+
+struct TableFiles {
+  std::string folder;  // without a trailing separator; "." for none
+  std::string dbf;     // full paths, each under the name found on disk,
+  std::string cdx;     // or, for a file that does not exist, the base
+  std::string fpt;     // name with the extension in the case of its siblings
+};
+
+// The files of the table at `table_path` (the data file's path, with or
+// without its extension; "/" or "\" separate folders).
+TableFiles FindTableFiles(const std::string& table_path);
+
+// The conversion's own files "PATIENT2.DBF", "PATIENT2.CDX" and
+// "PATIENT2.FPT" in `folder`, found whatever their letter case.
+TableFiles FindConversionFiles(const std::string& folder);
+
+bool FileExists(const std::string& path);
+
+}  // namespace tabulix

@@ -1,0 +1,70 @@
+#pragma once
+
+// Runs the built `tabulix` as a child process, the way other software
+// calls it, on a table in a temporary folder, and reads what it left.
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace tabulix_test {
+
+struct RunResult {
+  int code = -1;    // exit code; -1 when it did not exit normally
+  std::string out;  // standard output, bytes
+  std::string err;  // standard error
+};
+
+// A temporary machine for the tool: the table folder, WINHOST_ROOT with an
+// empty registry, a trash home, and "HV_TABULIX" naming
+// <folder>/PATIENTS.DBF. The table itself is made by CreateTable.
+class TabulixMachine {
+ public:
+  TabulixMachine();
+
+  // A new, empty current-layout table "PATIENTS.DBF" with its index and memo.
+  void CreateTable();
+  // Runs tabulix with `args` (after the program name). `table_env` false
+  // runs it without "HV_TABULIX".
+  RunResult Run(const std::vector<std::string>& args, bool table_env = true) const;
+  // The same with no file allowed to grow past `max_file_bytes`: a write
+  // beyond it fails as on a full disk.
+  RunResult RunWithFileSizeLimit(const std::vector<std::string>& args, long max_file_bytes) const;
+  // The same, started without waiting; Wait collects it.
+  int Start(const std::vector<std::string>& args) const;
+
+  // Writes the registry file (REGEDIT5 text, UTF-8) with `body` after the header.
+  void SetRegistry(const std::string& body) const;
+
+  std::string TablePath() const { return dir_.Utf8("data/PATIENTS.DBF"); }
+  std::string DataFolder() const { return dir_.Utf8("data"); }
+  std::string TrashFiles() const { return dir_.Utf8("home/Trash/files"); }
+  const testing_support::TempDir& dir() const { return dir_; }
+  std::string Path(const std::string& relative) const { return dir_.Utf8(relative); }
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+ private:
+  std::vector<std::string> Environment(bool table_env) const;
+
+  testing_support::TempDir dir_;
+  std::string out_file_, err_file_;
+};
+
+// Waits for a child of Start; its exit code or -1.
+int Wait(int pid);
+
+// The argument vector of an add: "-a" and the fourteen patient values.
+std::vector<std::string> AddArgs(const std::string& nom, const std::string& prenom,
+                                 const std::string& date, const std::string& extnum = "",
+                                 const std::string& infos = "");
+
+// Splits a quiet record print at the separator: fifteen values per patient.
+std::vector<std::vector<std::string>> SplitRecords(const std::string& out);
+
+// The rows of the table: NUMERO (trimmed) of every row, deleted ones
+// marked by a leading "*".
+std::vector<std::string> TableNumbers(const std::string& table_path);
+
+}  // namespace tabulix_test
