@@ -81,8 +81,10 @@ void PatientTable::StoreRecord() {
 
 int PatientTable::FindByNumber(const std::string& number, const char* tag_name) {
   DATA4* data = table_.Handle();
-  d4top(data);
+  // The move commits what is pending on the sought tag's order, so that
+  // no other tag's order is built for it.
   SelectTag(tag_name);
+  d4top(data);
   if (d4seek(data, number.c_str()) != r4success) return 1;
   LoadRecord();
   return 0;

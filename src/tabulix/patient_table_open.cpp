@@ -63,8 +63,11 @@ int PatientTable::Open() {
   tag_nom_.Init(table_.Handle(), tabulix::kTagByName);
   tag_numero_.Init(table_.Handle(), tabulix::kTagByNumber);
   tag_extnum_.Init(table_.Handle(), tabulix::kTagByExternalId);
-  d4tagSelect(table_.Handle(), tag_nom_.Handle());
+  // The first row in record order: a tag's order is built only for a
+  // command that moves or seeks on it.
+  d4tagSelect(table_.Handle(), nullptr);
   d4top(table_.Handle());
+  d4tagSelect(table_.Handle(), tag_nom_.Handle());
   relation_.Init(table_.Handle());
   if (relation_.Handle() == nullptr) {
     Report("the table's relation cannot be built");

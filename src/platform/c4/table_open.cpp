@@ -161,7 +161,7 @@ bool Table::OpenIndex(const std::string& path, int default_unique, Error* err) {
       err->text = cdx_path + ": " + err->text;
       return false;
     }
-    tag->Build(dbf_);
+    tag->Follow(&dbf_);
     index->tags.push_back(std::move(tag));
   }
   index_ = std::move(index);
@@ -251,7 +251,7 @@ bool Table::StageIndex(StagedFile* staged, Error* err) const {
 
 void Table::RebuildTags() {
   if (!index_) return;
-  for (const auto& tag : index_->tags) tag->Build(dbf_);
+  for (const auto& tag : index_->tags) tag->Invalidate();
 }
 
 int Table::WriteIndex(Error* err) {

@@ -61,13 +61,19 @@ void TagIndex::Reserve(uint32_t recno) {
   }
 }
 
-void TagIndex::Build(const DbfFile& dbf) {
-  uint32_t count = dbf.record_count();
+void TagIndex::Follow(const DbfFile* rows) {
+  rows_ = rows;
+  built_ = false;
+}
+
+void TagIndex::Build() const {
+  built_ = true;
+  const uint32_t count = rows_ ? rows_->record_count() : 0;
   present_.assign(count, 0);
   keys_.assign(size_t(count) * def_.key_length, ' ');
   order_.clear();
   for (uint32_t recno = 1; recno <= count; ++recno) {
-    const char* record = dbf.Record(recno);
+    const char* record = rows_->Record(recno);
     if (!Passes(record)) continue;
     MakeKey(record, &keys_[size_t(recno - 1) * def_.key_length]);
     order_.push_back(recno);
@@ -87,6 +93,7 @@ void TagIndex::Build(const DbfFile& dbf) {
 }
 
 size_t TagIndex::Position(const char* key, uint32_t recno) const {
+  Ready();
   const uint32_t n = def_.key_length;
   auto it = std::lower_bound(order_.begin(), order_.end(), recno,
                              [this, key, n](uint32_t held, uint32_t wanted) {
@@ -97,11 +104,13 @@ size_t TagIndex::Position(const char* key, uint32_t recno) const {
 }
 
 size_t TagIndex::Find(uint32_t recno) const {
+  Ready();
   if (recno == 0 || recno > present_.size() || !present_[recno - 1]) return kNone;
   return Position(KeyOf(recno), recno);
 }
 
 size_t TagIndex::LowerBound(const char* value, size_t length) const {
+  Ready();
   length = std::min<size_t>(length, def_.key_length);
   auto it = std::lower_bound(order_.begin(), order_.end(), value,
                              [this, length](uint32_t held, const char* wanted) {
@@ -111,6 +120,7 @@ size_t TagIndex::LowerBound(const char* value, size_t length) const {
 }
 
 size_t TagIndex::UpperBound(const char* value, size_t length) const {
+  Ready();
   length = std::min<size_t>(length, def_.key_length);
   auto it = std::upper_bound(order_.begin(), order_.end(), value,
                              [this, length](const char* wanted, uint32_t held) {
@@ -128,6 +138,7 @@ bool TagIndex::HoldsKey(const char* key, uint32_t recno) const {
 }
 
 void TagIndex::Insert(uint32_t recno, const char* key) {
+  Ready();
   Reserve(recno);
   if (present_[recno - 1]) Remove(recno);
   size_t pos = Position(key, recno);

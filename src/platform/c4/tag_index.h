@@ -1,9 +1,10 @@
 #pragma once
 
 // One tag held in memory: the keys of the rows that pass its filter,
-// sorted by key and then by record number. The order is rebuilt from the
-// data file at open and kept up to date by every committed change; the
-// index file is only ever written from it.
+// sorted by key and then by record number. The order is built from the
+// data file's rows when the tag is first used (a run that only seeks on
+// one tag pays for that one alone) and kept up to date by every committed
+// change; the index file is only ever written from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,13 +54,16 @@ class TagIndex : public TAG4, public KeyList {
   bool Passes(const char* record) const;
   void MakeKey(const char* record, char* key) const;
 
-  // Puts every row of the data file that passes the filter in order. For a
-  // unique tag a key held by several rows is kept for the first of them.
-  void Build(const DbfFile& dbf);
+  // The tag holds the rows of `rows` (null: none), put in order at the
+  // first use. The rows must not change before then but through Insert and
+  // Remove, which build the order first.
+  void Follow(const DbfFile* rows);
+  // The order is built again from the rows at the next use.
+  void Invalidate() { built_ = false; }
 
-  size_t size() const override { return order_.size(); }
-  const char* KeyAt(size_t position) const override { return KeyOf(order_[position]); }
-  uint32_t RecnoAt(size_t position) const override { return order_[position]; }
+  size_t size() const override { Ready(); return order_.size(); }
+  const char* KeyAt(size_t position) const override { Ready(); return KeyOf(order_[position]); }
+  uint32_t RecnoAt(size_t position) const override { Ready(); return order_[position]; }
 
   // Position of a record in the order, kNone when the tag leaves it out.
   size_t Find(uint32_t recno) const;
@@ -80,13 +84,23 @@ class TagIndex : public TAG4, public KeyList {
 
   const char* KeyOf(uint32_t recno) const { return keys_.data() + size_t(recno - 1) * def_.key_length; }
   void Reserve(uint32_t recno);
+  void Ready() const {
+    if (!built_) Build();
+  }
+  // Puts every row that passes the filter in order. For a unique tag a key
+  // held by several rows is kept for the first of them.
+  void Build() const;
 
   TagDef def_;
   std::unique_ptr<Expression> key_;
   std::unique_ptr<Expression> filter_;
-  std::vector<char> keys_;        // by record number: the key the order holds
-  std::vector<uint8_t> present_;  // by record number: whether the order holds it
-  std::vector<uint32_t> order_;   // record numbers in key order
+  const DbfFile* rows_ = nullptr;
+  // The order is a cache of the rows until the first change: built on
+  // demand, also from const readers.
+  mutable bool built_ = true;
+  mutable std::vector<char> keys_;        // by record number: the key the order holds
+  mutable std::vector<uint8_t> present_;  // by record number: whether the order holds it
+  mutable std::vector<uint32_t> order_;   // record numbers in key order
 };
 
 }  // namespace c4
