@@ -1,6 +1,7 @@
 // The patient table at the size of a large practice, 100,000 patients:
-// opening it (every tag rebuilt from the rows), seeking by number and by
-// name, and adding one patient (the index file written again).
+// opening it (no tag is sorted until used), opening it and sorting every
+// tag from the rows, seeking by number and by name, and adding one patient
+// (the index file written again).
 //
 // Run: build/bench/c4_table_bench [--benchmark_filter=...]
 
@@ -90,7 +91,7 @@ class OpenContext {
   DATA4* data_ = nullptr;
 };
 
-void BM_OpenRebuildingTags(benchmark::State& state) {
+void BM_Open(benchmark::State& state) {
   Table();
   CODE4 c4{};
   code4initLow(&c4, nullptr, kC4VersionId, sizeof(CODE4), 0);
@@ -101,7 +102,25 @@ void BM_OpenRebuildingTags(benchmark::State& state) {
   }
   code4initUndo(&c4);
 }
-BENCHMARK(BM_OpenRebuildingTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+// What a run that writes pays before its first change: every tag's order.
+void BM_OpenSortingEveryTag(benchmark::State& state) {
+  Table();
+  CODE4 c4{};
+  code4initLow(&c4, nullptr, kC4VersionId, sizeof(CODE4), 0);
+  for (auto _ : state) {
+    DATA4* data = d4open(&c4, Table().path().c_str());
+    if (data == nullptr) state.SkipWithError("open failed");
+    for (TAG4* tag = d4tagNext(data, nullptr); tag != nullptr; tag = d4tagNext(data, tag)) {
+      d4tagSelect(data, tag);
+      d4top(data);
+    }
+    d4close(data);
+  }
+  code4initUndo(&c4);
+}
+BENCHMARK(BM_OpenSortingEveryTag)->Unit(benchmark::kMillisecond);
 
 void BM_SeekByNumber(benchmark::State& state) {
   OpenContext open;

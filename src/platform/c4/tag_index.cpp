@@ -9,6 +9,43 @@ namespace {
 
 constexpr uint32_t kMaxKeyLength = 240;
 
+// A row to sort: its key's first eight bytes as a number that orders as
+// the bytes do, so that most comparisons touch neither the key buffer nor
+// memcmp.
+struct SortEntry {
+  uint64_t head;
+  uint32_t recno;
+};
+
+uint64_t KeyHead(const char* key, uint32_t length) {
+  uint64_t head = 0;
+  for (uint32_t i = 0; i < 8; ++i) {
+    head = (head << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0);
+  }
+  return head;
+}
+
+// `order` (record numbers) sorted by key, then by record number; `keys`
+// holds the key of record r at (r - 1) * length.
+void SortByKey(std::vector<uint32_t>* order, const char* keys, uint32_t length) {
+  std::vector<SortEntry> entries;
+  entries.reserve(order->size());
+  for (uint32_t recno : *order) {
+    entries.push_back({KeyHead(keys + size_t(recno - 1) * length, length), recno});
+  }
+  const uint32_t rest = length > 8 ? length - 8 : 0;
+  std::sort(entries.begin(), entries.end(), [keys, length, rest](const SortEntry& a, const SortEntry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (rest != 0) {
+      int c = std::memcmp(keys + size_t(a.recno - 1) * length + 8,
+                          keys + size_t(b.recno - 1) * length + 8, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
+  });
+  for (size_t i = 0; i < entries.size(); ++i) (*order)[i] = entries[i].recno;
+}
+
 }  // namespace
 
 TagIndex::TagIndex(TagDef def, std::unique_ptr<Expression> key, std::unique_ptr<Expression> filter)
@@ -79,10 +116,7 @@ void TagIndex::Build() const {
     order_.push_back(recno);
   }
   const uint32_t n = def_.key_length;
-  std::sort(order_.begin(), order_.end(), [this, n](uint32_t a, uint32_t b) {
-    int c = std::memcmp(KeyOf(a), KeyOf(b), n);
-    return c < 0 || (c == 0 && a < b);
-  });
+  SortByKey(&order_, keys_.data(), n);
   if (def_.unique != 0) {
     auto same_key = [this, n](uint32_t a, uint32_t b) {
       return std::memcmp(KeyOf(a), KeyOf(b), n) == 0;
