@@ -9,9 +9,23 @@ namespace {
 
 bool IsWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Lead bytes of every double-byte code page are 0x81 and above: a text
+// without such bytes is trimmed from its end, whatever the code page.
+bool IsPlainAscii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string TrimRight(const std::string& text) {
+  if (IsPlainAscii(text)) {
+    size_t end = text.size();
+    while (end > 0 && IsWhite(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(0, end);
+  }
   const int code_page = static_cast<int>(platform::AnsiCodePage());
   size_t end = 0;  // just past the last character that is not white space
   for (size_t i = 0; i < text.size();) {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kBlockPrefix = 8;
 constexpr uint32_t kTextBlock = 1;
+constexpr size_t kFirstRead = 512;
 
 uint64_t BlocksFor(uint64_t bytes, uint32_t block_size) {
   return (bytes + block_size - 1) / block_size;
@@ -53,15 +54,21 @@ bool MemoFile::Read(uint32_t block, std::string* text, Error* err) const {
                                  " lies outside the file");
   }
   uint64_t offset = uint64_t(block) * block_size_;
-  unsigned char prefix[kBlockPrefix];
-  if (!file_.ReadAt(offset, prefix, sizeof prefix, err)) return false;
-  uint32_t length = LoadBe32(prefix + 4);
+  // One read brings the prefix with a text of the usual length; only a
+  // longer text needs a second.
+  char first[kFirstRead];
+  const size_t first_size = static_cast<size_t>(std::min<uint64_t>(kFirstRead, size_ - offset));
+  if (!file_.ReadAt(offset, first, first_size, err)) return false;
+  uint32_t length = LoadBe32(Bytes(first) + 4);
   if (length > size_ - offset - kBlockPrefix) {
     return err->Fail(e4data, path() + ": the memo in block " + std::to_string(block) +
                                  " runs past the end of the file");
   }
-  text->assign(length, '\0');
-  return length == 0 || file_.ReadAt(offset + kBlockPrefix, &(*text)[0], length, err);
+  const size_t held = std::min<size_t>(length, first_size - kBlockPrefix);
+  text->assign(first + kBlockPrefix, held);
+  if (held == length) return true;
+  text->resize(length);
+  return file_.ReadAt(offset + kBlockPrefix + held, &(*text)[held], length - held, err);
 }
 
 bool MemoFile::Append(const char* text, size_t length, uint32_t* block, Error* err) {

@@ -136,6 +136,25 @@ TEST_F(C4TableTest, AppendUpdateDeleteAndRecallSurviveReopen) {
   EXPECT_EQ(d4close(data), 0);
 }
 
+// A memo is read with its length in one go when it is short; the lengths
+// around that size, and a last memo that ends the file, come back whole.
+TEST_F(C4TableTest, MemosOfEveryLengthReadBackAfterReopen) {
+  const size_t kLengths[] = {1, 503, 504, 505, 1100, 2};
+  std::vector<c4_test::Row> rows;
+  for (size_t i = 0; i < sizeof kLengths / sizeof kLengths[0]; ++i) {
+    c4_test::Row row = c4_test::Patient("M000000" + std::to_string(i + 1), "MARTIN", "Anne");
+    row["INFO"] = std::string(kLengths[i] - 1, char('a' + i)) + "z";
+    rows.push_back(row);
+  }
+  DATA4* data = Reopen(CreateWith(rows));
+  d4tagSelect(data, nullptr);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(d4goLow2(data, static_cast<long>(i + 1), 1, 0), 0);
+    EXPECT_EQ(Get(data, "INFO"), rows[i]["INFO"]) << kLengths[i];
+  }
+  EXPECT_EQ(d4close(data), 0);
+}
+
 TEST_F(C4TableTest, LongMemosGoToFreshBlocksAndKeepTheirBytes) {
   std::string long_memo;
   for (int i = 0; long_memo.size() < 5000; ++i) long_memo += "line " + std::to_string(i) + "\r\n";
