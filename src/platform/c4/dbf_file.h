@@ -55,7 +55,7 @@ class DbfFile {
 
   RawFile file_;
   DbfLayout layout_;
-  std::vector<char> records_;
+  std::vector<char, BulkAllocator<char>> records_;
   uint32_t stored_count_ = 0;       // records the file holds
   std::vector<uint32_t> changed_;  // stored records replaced in memory, in no order
 };

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "platform/c4/error.h"
 
@@ -61,6 +63,28 @@ class StagedFile {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err);
 
 // Reads a whole file; false when it cannot be read.
+// Allocates what a file's bulk is read into: its bytes are left as they
+// are (the read fills them), and a large buffer is laid on large pages
+// where the system offers them, as the pages of a large table are all
+// touched at once.
+void* AllocateBulk(size_t size);
+
+template <typename T>
+struct BulkAllocator {
+  using value_type = T;
+  BulkAllocator() = default;
+  template <typename U>
+  BulkAllocator(const BulkAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateBulk(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+  template <typename U>
+  void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+  bool operator==(const BulkAllocator&) const { return true; }
+  bool operator!=(const BulkAllocator&) const { return false; }
+};
+
 bool ReadWholeFile(const std::string& path, std::string* bytes, Error* err);
 
 bool FileExists(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,18 @@ bool StagedFile::Commit(Error* err) {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err) {
   StagedFile staged;
   return staged.Stage(path, bytes, err) && staged.Commit(err);
+}
+
+void* AllocateBulk(size_t size) {
+  void* bytes = ::operator new(size);
+  constexpr size_t kLargePage = size_t(2) << 20;
+  if (size >= 2 * kLargePage) {
+    // Only the whole large pages inside the buffer can be advised.
+    uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kLargePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  return bytes;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, Error* err) {

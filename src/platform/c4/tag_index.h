@@ -16,6 +16,7 @@
 #include "platform/c4/dbf_file.h"
 #include "platform/c4/error.h"
 #include "platform/c4/expression.h"
+#include "platform/c4/raw_file.h"
 
 namespace c4 {
 
@@ -98,7 +99,7 @@ class TagIndex : public TAG4, public KeyList {
   // The order is a cache of the rows until the first change: built on
   // demand, also from const readers.
   mutable bool built_ = true;
-  mutable std::vector<char> keys_;        // by record number: the key the order holds
+  mutable std::vector<char, BulkAllocator<char>> keys_;  // by record number: the key the order holds
   mutable std::vector<uint8_t> present_;  // by record number: whether the order holds it
   mutable std::vector<uint32_t> order_;   // record numbers in key order
 };
