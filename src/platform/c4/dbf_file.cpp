@@ -7,6 +7,12 @@
 
 namespace c4 {
 
+namespace {
+
+constexpr size_t kSpareRecords = 64;
+
+}  // namespace
+
 bool DbfFile::Load(Error* err) {
   const std::string& path = file_.path();
   uint64_t size = 0;
@@ -25,6 +31,10 @@ bool DbfFile::Load(Error* err) {
   if (!ParseDbfHeader(header, size, path, &layout_, err)) return false;
   stored_count_ = layout_.record_count;
   changed_.clear();
+  // Room for the rows a run usually adds, so that adding one does not
+  // move every record held (the room costs no memory until used).
+  records_.clear();
+  records_.reserve(size_t(layout_.record_count + kSpareRecords) * layout_.record_length);
   records_.resize(size_t(layout_.record_count) * layout_.record_length);
   return records_.empty() ||
          file_.ReadAt(layout_.header_length, records_.data(), records_.size(), err);

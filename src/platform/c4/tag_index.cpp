@@ -8,6 +8,7 @@ namespace c4 {
 namespace {
 
 constexpr uint32_t kMaxKeyLength = 240;
+constexpr size_t kSpareRows = 64;
 
 // A row to sort: its key's first eight bytes as a number that orders as
 // the bytes do, so that most comparisons touch neither the key buffer nor
@@ -106,6 +107,9 @@ void TagIndex::Follow(const DbfFile* rows) {
 void TagIndex::Build() const {
   built_ = true;
   const uint32_t count = rows_ ? rows_->record_count() : 0;
+  // Room for the rows a run usually adds: adding one then moves no key.
+  present_.reserve(count + kSpareRows);
+  keys_.reserve(size_t(count + kSpareRows) * def_.key_length);
   present_.assign(count, 0);
   keys_.assign(size_t(count) * def_.key_length, ' ');
   order_.clear();
