@@ -1,10 +1,12 @@
 #include "platform/c4/cdx_reader.h"
 
 #include <cstring>
+#include <map>
 
 #include "platform/c4/byte_order.h"
 #include "platform/c4/c4dll.h"
 #include "platform/c4/cdx_format.h"
+#include "platform/c4/raw_file.h"
 
 namespace c4 {
 
@@ -18,9 +20,54 @@ using KeyVector = std::vector<std::pair<std::string, uint32_t>>;
 // A damaged leaf may name bit counts that shift a whole word away.
 uint64_t ShiftDown(uint64_t value, uint32_t bits) { return bits >= 64 ? 0 : value >> bits; }
 
+// The bytes of an index file: whole in memory, or read a node at a time
+// when only the directory and the tag headers are wanted.
+class CdxBytes {
+ public:
+  virtual ~CdxBytes() = default;
+  virtual uint64_t size() const = 0;
+  // `length` bytes at `offset`, which the caller checked against size();
+  // they stay valid as long as the source. Null, with the error set, when
+  // they cannot be read.
+  virtual const unsigned char* At(uint64_t offset, size_t length) = 0;
+};
+
+class BytesInMemory : public CdxBytes {
+ public:
+  explicit BytesInMemory(const std::string& bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  const unsigned char* At(uint64_t offset, size_t) override { return Bytes(bytes_.data()) + offset; }
+
+ private:
+  const std::string& bytes_;
+};
+
+class BytesInFile : public CdxBytes {
+ public:
+  BytesInFile(const RawFile& file, uint64_t size, Error* err) : file_(file), size_(size), err_(err) {}
+  uint64_t size() const override { return size_; }
+  const unsigned char* At(uint64_t offset, size_t length) override {
+    std::string& piece = pieces_[{offset, length}];
+    if (piece.empty()) {
+      piece.resize(length);
+      if (!file_.ReadAt(offset, &piece[0], length, err_)) {
+        piece.clear();
+        return nullptr;
+      }
+    }
+    return Bytes(piece.data());
+  }
+
+ private:
+  const RawFile& file_;
+  uint64_t size_;
+  Error* err_;
+  std::map<std::pair<uint64_t, size_t>, std::string> pieces_;
+};
+
 class TreeWalker {
  public:
-  TreeWalker(const std::string& bytes, const std::string& path, uint32_t key_length, Error* err)
+  TreeWalker(CdxBytes& bytes, const std::string& path, uint32_t key_length, Error* err)
       : bytes_(bytes), path_(path), key_length_(key_length), err_(err) {}
 
   bool Walk(uint32_t node, int depth, KeyVector* keys) {
@@ -28,7 +75,8 @@ class TreeWalker {
     if (!NodeInFile(node)) return Bad("a node lies outside the file");
     // Every node can be reached once; more visits mean the links loop.
     if (++visits_ > bytes_.size() / kCdxNodeSize) return Bad("the tree's links loop");
-    const unsigned char* n = Bytes(bytes_.data()) + node;
+    const unsigned char* n = bytes_.At(node, kCdxNodeSize);
+    if (n == nullptr) return false;
     uint32_t attributes = LoadLe16(n);
     uint32_t count = LoadLe16(n + kNodeCount);
     if (attributes & kNodeLeaf) return ReadLeaf(n, count, keys);
@@ -84,7 +132,7 @@ class TreeWalker {
     return true;
   }
 
-  const std::string& bytes_;
+  CdxBytes& bytes_;
   const std::string& path_;
   uint32_t key_length_;
   Error* err_;
@@ -96,13 +144,14 @@ std::string TrimName(const std::string& key) {
   return end == std::string::npos ? std::string() : key.substr(0, end + 1);
 }
 
-bool ReadTagHeader(const std::string& bytes, const std::string& path, CdxTagInfo* tag, Error* err) {
+bool ReadTagHeader(CdxBytes& bytes, const std::string& path, CdxTagInfo* tag, Error* err) {
   const std::string where = path + ": tag " + tag->def.name;
   uint32_t at = tag->header_offset;
   if (at % kCdxNodeSize != 0 || uint64_t(at) + kCdxHeaderSize > bytes.size()) {
     return err->Fail(e4index, where + ": its header lies outside the file");
   }
-  const unsigned char* h = Bytes(bytes.data()) + at;
+  const unsigned char* h = bytes.At(at, kCdxHeaderSize);
+  if (h == nullptr) return false;
   tag->root = LoadLe32(h + kHdrRoot);
   tag->def.key_length = LoadLe16(h + kHdrKeyLength);
   uint8_t options = h[kHdrOptions];
@@ -136,15 +185,13 @@ bool ReadTagHeader(const std::string& bytes, const std::string& path, CdxTagInfo
   return true;
 }
 
-}  // namespace
-
-bool ReadCdxTags(const std::string& bytes, const std::string& path, std::vector<CdxTagInfo>* tags,
-                 Error* err) {
+bool ReadTags(CdxBytes& bytes, const std::string& path, std::vector<CdxTagInfo>* tags, Error* err) {
   tags->clear();
   if (bytes.size() < kCdxHeaderSize + kCdxNodeSize) {
     return err->Fail(e4index, path + " is too short to be a compound index");
   }
-  const unsigned char* h = Bytes(bytes.data());
+  const unsigned char* h = bytes.At(0, kCdxHeaderSize);
+  if (h == nullptr) return false;
   if ((h[kHdrOptions] & (kOptCompact | kOptCompound)) != (kOptCompact | kOptCompound) ||
       LoadLe16(h + kHdrKeyLength) != kCdxTagNameLength) {
     return err->Fail(e4index, path + " is not a compound compact index");
@@ -168,10 +215,27 @@ bool ReadCdxTags(const std::string& bytes, const std::string& path, std::vector<
   return true;
 }
 
+}  // namespace
+
+bool ReadCdxTags(const std::string& bytes, const std::string& path, std::vector<CdxTagInfo>* tags,
+                 Error* err) {
+  BytesInMemory source(bytes);
+  return ReadTags(source, path, tags, err);
+}
+
+bool ReadCdxTagsFromFile(const std::string& path, std::vector<CdxTagInfo>* tags, Error* err) {
+  RawFile file;
+  uint64_t size = 0;
+  if (!file.Open(path, false, err) || !file.Size(&size, err)) return false;
+  BytesInFile source(file, size, err);
+  return ReadTags(source, path, tags, err);
+}
+
 bool ReadCdxKeys(const std::string& bytes, const std::string& path, const CdxTagInfo& tag,
                  KeyVector* keys, Error* err) {
   keys->clear();
-  TreeWalker walker(bytes, path, tag.def.key_length, err);
+  BytesInMemory source(bytes);
+  TreeWalker walker(source, path, tag.def.key_length, err);
   return walker.Walk(tag.root, 0, keys);
 }
 

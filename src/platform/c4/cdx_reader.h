@@ -24,6 +24,9 @@ struct CdxTagInfo {
 
 bool ReadCdxTags(const std::string& bytes, const std::string& path, std::vector<CdxTagInfo>* tags,
                  Error* err);
+// The same from the file at `path`, reading only the nodes it needs: a
+// table's open does not read the whole index for its tags' definitions.
+bool ReadCdxTagsFromFile(const std::string& path, std::vector<CdxTagInfo>* tags, Error* err);
 
 // The keys of one tag in index order, each with its record number.
 bool ReadCdxKeys(const std::string& bytes, const std::string& path, const CdxTagInfo& tag,

@@ -147,11 +147,8 @@ bool Table::OpenIndex(const std::string& path, int default_unique, Error* err) {
     }
     return false;
   }
-  std::string bytes;
   std::vector<CdxTagInfo> infos;
-  if (!ReadWholeFile(cdx_path, &bytes, err) || !ReadCdxTags(bytes, cdx_path, &infos, err)) {
-    return false;
-  }
+  if (!ReadCdxTagsFromFile(cdx_path, &infos, err)) return false;
   std::unique_ptr<ProductionIndex> index(new ProductionIndex);
   index->path = cdx_path;
   for (CdxTagInfo& info : infos) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ TEST(C4Cdx, DirectoryListsEveryTagWithItsDefinition) {
 TEST(C4Cdx, ReaderRefusesDamagedIndexes) {
   VectorKeys keys({{"AAAAAAAA", 1}, {"BBBBBBBB", 2}});
   c4::TagDef def{"T", "KEY", "", 0, 8};
+  testing_support::TempDir dir;
   std::string good;
   c4::Error err;
   ASSERT_TRUE(c4::BuildCdx({{&def, &keys}}, &good, &err));
@@ -160,12 +162,24 @@ TEST(C4Cdx, ReaderRefusesDamagedIndexes) {
     }
     std::vector<c4::CdxTagInfo> tags;
     Keys read;
-    bool ok = c4::ReadCdxTags(bytes, "bad.cdx", &tags, &err) &&
-              c4::ReadCdxKeys(bytes, "bad.cdx", tags[0], &read, &err);
+    const bool tags_read = c4::ReadCdxTags(bytes, "bad.cdx", &tags, &err);
+    bool ok = tags_read && c4::ReadCdxKeys(bytes, "bad.cdx", tags[0], &read, &err);
     EXPECT_FALSE(ok);
     EXPECT_EQ(err.code, e4index);
     EXPECT_NE(err.text.find(c.said), std::string::npos) << err.text;
+    // An open reads the tags node by node from the file, and refuses the
+    // same damage with the same words.
+    std::ofstream(dir.Utf8("bad.cdx"), std::ios::binary) << bytes;
+    c4::Error from_file;
+    EXPECT_EQ(c4::ReadCdxTagsFromFile(dir.Utf8("bad.cdx"), &tags, &from_file), tags_read);
+    if (!tags_read) EXPECT_EQ(from_file.text, dir.Utf8("bad.cdx") + err.text.substr(7));
   }
+  std::ofstream(dir.Utf8("good.cdx"), std::ios::binary) << good;
+  std::vector<c4::CdxTagInfo> tags;
+  ASSERT_TRUE(c4::ReadCdxTagsFromFile(dir.Utf8("good.cdx"), &tags, &err)) << err.text;
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].def.expression, "KEY");
+  EXPECT_EQ(tags[0].root, 2048u);
 }
 
 class C4FoxProIndexTest : public ::testing::Test {
