@@ -4,6 +4,7 @@
 
 #include "base/code_page.h"
 #include "base/path.h"
+#include "base/string_util.h"
 #include "platform/file_name_case.h"
 
 namespace fs = boost::filesystem;
@@ -61,6 +62,24 @@ EntryType GetEntryType(const std::wstring& path) {
 std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name) {
   const std::string found = platform::FindEntryIgnoringCase(base::WideToUtf8(dir), base::WideToUtf8(name));
   return base::JoinPath(dir, base::Utf8ToWide(found));
+}
+
+bool ResolveExistingFixedName(const std::wstring& dir, const std::wstring& name,
+                              std::wstring& path) {
+  std::string found;
+  const bool exists =
+      platform::FindExistingEntryIgnoringCase(base::WideToUtf8(dir), base::WideToUtf8(name), found);
+  path = base::JoinPath(dir, base::Utf8ToWide(found));
+  return exists;
+}
+
+const DirEntry* FindFixedEntry(const std::vector<DirEntry>& entries, const std::wstring& name) {
+  const DirEntry* other_case = nullptr;
+  for (const DirEntry& entry : entries) {
+    if (entry.name == name) return &entry;
+    if (other_case == nullptr && base::AsciiIEquals(entry.name, name)) other_case = &entry;
+  }
+  return other_case;
 }
 
 std::wstring LastPathElement(const std::wstring& path) {
