@@ -1,5 +1,6 @@
 #include "kestrel/migrator.h"
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 
@@ -21,6 +22,8 @@ namespace {
 const wchar_t kDbBackupFolder[] = L"DBBackup";
 const wchar_t kQuarantineFolder[] = L"Quarantine";
 constexpr int kQuarantineRenameTries = 10;
+// A flush costs a write per folder; the eye needs only a few a second.
+constexpr std::chrono::milliseconds kProgressShowInterval(100);
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
@@ -64,6 +67,7 @@ bool Migrator::Run() {
   const std::vector<std::wstring> dirs = GetPatientDirs();
   const size_t total = dirs.size();
   size_t n = 0;
+  auto shown = std::chrono::steady_clock::now();
   for (const std::wstring& dir : dirs) {
     // One folder's failure, whatever it is, never stops the walk.
     try {
@@ -71,7 +75,12 @@ bool Migrator::Run() {
     } catch (const std::exception& e) {
       LOG_ERROR("Handle patient DIR failed. path:{}. Error: {}.", U8(dir), e.what());
     }
-    std::cout << "\r" << ++n << "/" << total << " folder(s) processed" << std::flush;
+    std::cout << "\r" << ++n << "/" << total << " folder(s) processed";
+    const auto now = std::chrono::steady_clock::now();
+    if (n == total || now - shown >= kProgressShowInterval) {
+      std::cout << std::flush;
+      shown = now;
+    }
   }
   return true;
 }
