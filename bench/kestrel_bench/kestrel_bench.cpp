@@ -3,8 +3,11 @@
 // check), then `kestrel -f ROOT` (the migration), each a child process timed
 // from start to exit, with its peak memory. Measured in the same run
 // against the floor of what each must do at least: walking the archive's
-// files, writing as much log as it wrote, and for the migration the SQL of
-// its folders on a raw ODBC connection.
+// files, writing as much log as it wrote, running the journal's ingest tool,
+// looking each folder up in the "patient.db" it makes, and for the
+// migration the SQL of its folders on a raw ODBC connection. The ratio to
+// the floor without the ingest tool and the lookups is shown beside, for
+// comparison with earlier figures.
 //
 //   kestrel_bench [folders (20000)] [work folder (a fresh one in /tmp, removed after)]
 
@@ -26,6 +29,7 @@
 #include "kestrel_bench/child_run.h"
 #include "kestrel_bench/file_walk_floor.h"
 #include "kestrel_bench/log_floor.h"
+#include "kestrel_bench/patient_db_floor.h"
 #include "kestrel_bench/sql_floor.h"
 
 namespace {
@@ -63,8 +67,14 @@ ToolRun RunKestrel(const std::vector<std::string>& argv, const std::string& work
   return run;
 }
 
-void PrintRun(const char* title, const ToolRun& run, int folders, double floor,
-              const std::string& floor_parts, double tool_seconds) {
+// A floor's parts, named and summed.
+struct Floor {
+  std::string parts;
+  double seconds = 0;
+};
+
+void PrintRun(const char* title, const ToolRun& run, int folders, const Floor& old_floor,
+              const Floor& floor, double tool_seconds) {
   std::printf("%s: exit %d, %.2f s, %.0f folders/s, peak RSS %.1f MiB\n", title,
               run.child.exit_code, run.child.seconds, folders / run.child.seconds,
               run.child.peak_rss_kb / 1024.0);
@@ -72,8 +82,10 @@ void PrintRun(const char* title, const ToolRun& run, int folders, double floor,
               run.log.lines, run.log_floor);
   std::printf("  ingest tool alone: %.2f s = %.0f%% of the run\n", tool_seconds,
               100 * tool_seconds / run.child.seconds);
-  std::printf("  floor = %s = %.2f s; ratio %.2f\n", floor_parts.c_str(), floor,
-              run.child.seconds / floor);
+  std::printf("  old floor = %s = %.2f s; ratio %.2f\n", old_floor.parts.c_str(),
+              old_floor.seconds, run.child.seconds / old_floor.seconds);
+  std::printf("  floor = %s = %.2f s; ratio %.2f\n", floor.parts.c_str(), floor.seconds,
+              run.child.seconds / floor.seconds);
 }
 
 // The whole measurement in `work`; whether every run succeeded with the
@@ -99,8 +111,11 @@ bool Run(int folders, const std::string& work) {
                                         "/jrn_ingest_tool/jrn_ingest_tool.exe",
                                     "-p", root + "/.trq_data/jrndir", "-o", work + "/ingest"},
                                    work + "/ingest.out");
-  std::printf("ingest tool alone on the journal: exit %d, %.2f s\n", ingest.exit_code,
-              ingest.seconds);
+  std::printf("floor (d) ingest tool alone on the journal: exit %d, %.2f s\n",
+              ingest.exit_code, ingest.seconds);
+  const PatientDbLookups lookups = RunPatientDbLookups(work + "/ingest/patient.db", root);
+  std::printf("floor (e) patient.db lookups: %ld folders, %ld rows: %.2f s\n", lookups.lookups,
+              lookups.rows, lookups.seconds);
 
   const std::string kestrel = std::string(KESTREL_BIN_DIR) + "/kestrel";
   const ToolRun check = RunKestrel({kestrel, "-f", "-c", root}, work, "check");
@@ -113,10 +128,16 @@ bool Run(int folders, const std::string& work) {
               sql.seconds);
   std::printf("\n");
 
-  const double check_floor = walk.seconds + check.log_floor;
-  PrintRun("check", check, archive.folders, check_floor, "walk + log", ingest.seconds);
-  const double migration_floor = walk.seconds + sql.seconds + migration.log_floor;
-  PrintRun("migration", migration, archive.folders, migration_floor, "walk + SQL + log",
+  // Both runs convert the journal and look every folder up in the result.
+  const double legacy_store = ingest.seconds + lookups.seconds;
+  const Floor check_old{"walk + log", walk.seconds + check.log_floor};
+  const Floor check_floor{"walk + log + ingest + lookups", check_old.seconds + legacy_store};
+  PrintRun("check", check, archive.folders, check_old, check_floor, ingest.seconds);
+  const Floor migration_old{"walk + SQL + log",
+                            walk.seconds + sql.seconds + migration.log_floor};
+  const Floor migration_floor{"walk + SQL + log + ingest + lookups",
+                              migration_old.seconds + legacy_store};
+  PrintRun("migration", migration, archive.folders, migration_old, migration_floor,
            ingest.seconds);
 
   const int patients = CountRows(kServerInstance, "QORA", "patient");

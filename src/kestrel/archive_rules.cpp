@@ -72,6 +72,10 @@ bool IsEmptyPatientDir(const std::wstring& patient_dir, bool allow_file_data) {
   if (GetEntryType(patient_dir) != EntryType::kFolder) return false;
   std::vector<DirEntry> entries;
   if (!ListDirEntries(patient_dir, entries, nullptr)) return false;
+  return IsEmptyListing(entries, allow_file_data);
+}
+
+bool IsEmptyListing(const std::vector<DirEntry>& entries, bool allow_file_data) {
   for (const DirEntry& entry : entries) {
     if (entry.name == kFileDataName) {
       if (allow_file_data) continue;

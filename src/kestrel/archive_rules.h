@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/dir_entries.h"
+
 namespace kes {
 
 // Subfolders and side files that do not make a patient folder worth
@@ -29,6 +31,8 @@ bool IsQoraPatientFolder(const std::wstring& path);
 // as ignorable only when `allow_file_data` is set. A folder that cannot be
 // listed is not empty: nothing is known about what it holds.
 bool IsEmptyPatientDir(const std::wstring& patient_dir, bool allow_file_data);
+// The same rule on a folder's listing, made by a caller that has it.
+bool IsEmptyListing(const std::vector<DirEntry>& entries, bool allow_file_data);
 
 bool IsIgnorableFolder(const std::wstring& name);
 bool IsIgnorableFile(const std::wstring& name);

@@ -4,7 +4,9 @@
 
 #include "base/code_page.h"
 #include "base/path.h"
+#include "base/string_util.h"
 #include "platform/file_name_case.h"
+#include "platform/folder_listing.h"
 
 namespace fs = boost::filesystem;
 
@@ -29,27 +31,35 @@ EntryType TypeOf(const fs::file_status& status) {
   }
 }
 
+EntryType TypeOf(platform::ListedType type) {
+  switch (type) {
+    case platform::ListedType::kFile:
+      return EntryType::kFile;
+    case platform::ListedType::kFolder:
+      return EntryType::kFolder;
+    case platform::ListedType::kOther:
+      return EntryType::kOther;
+    case platform::ListedType::kUnknown:
+      break;
+  }
+  return EntryType::kUnknown;
+}
+
 }  // namespace
 
 bool ListDirEntries(const std::wstring& dir, std::vector<DirEntry>& entries,
                     std::string* error) {
-  boost::system::error_code ec;
-  fs::directory_iterator it(ToFsPath(dir), ec);
-  const fs::directory_iterator end;
-  for (; !ec && it != end; it.increment(ec)) {
+  std::vector<platform::ListedEntry> listed;
+  const bool complete = platform::ListFolder(base::WideToUtf8(dir), listed, error);
+  entries.reserve(entries.size() + listed.size());
+  for (const platform::ListedEntry& item : listed) {
     DirEntry entry;
-    entry.name = base::Utf8ToWide(it->path().filename().string());
+    entry.name = base::Utf8ToWide(item.name);
     entry.path = base::JoinPath(dir, entry.name);
-    boost::system::error_code status_ec;
-    const fs::file_status status = it->status(status_ec);
-    entry.type = status_ec ? EntryType::kUnknown : TypeOf(status);
+    entry.type = TypeOf(item.type);
     entries.push_back(std::move(entry));
   }
-  if (ec) {
-    if (error != nullptr) *error = ec.message();
-    return false;
-  }
-  return true;
+  return complete;
 }
 
 EntryType GetEntryType(const std::wstring& path) {
@@ -61,6 +71,24 @@ EntryType GetEntryType(const std::wstring& path) {
 std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name) {
   const std::string found = platform::FindEntryIgnoringCase(base::WideToUtf8(dir), base::WideToUtf8(name));
   return base::JoinPath(dir, base::Utf8ToWide(found));
+}
+
+bool ResolveExistingFixedName(const std::wstring& dir, const std::wstring& name,
+                              std::wstring& path) {
+  std::string found;
+  const bool exists =
+      platform::FindExistingEntryIgnoringCase(base::WideToUtf8(dir), base::WideToUtf8(name), found);
+  path = base::JoinPath(dir, base::Utf8ToWide(found));
+  return exists;
+}
+
+const DirEntry* FindFixedEntry(const std::vector<DirEntry>& entries, const std::wstring& name) {
+  const DirEntry* other_case = nullptr;
+  for (const DirEntry& entry : entries) {
+    if (entry.name == name) return &entry;
+    if (other_case == nullptr && base::AsciiIEquals(entry.name, name)) other_case = &entry;
+  }
+  return other_case;
 }
 
 std::wstring LastPathElement(const std::wstring& path) {

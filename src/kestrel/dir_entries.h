@@ -36,6 +36,17 @@ EntryType GetEntryType(const std::wstring& path);
 // legacy archive.
 std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name);
 
+// ResolveFixedName into `path`, returning whether that path exists (links
+// followed, as base::PathExists would say) without a second look at it.
+bool ResolveExistingFixedName(const std::wstring& dir, const std::wstring& name,
+                              std::wstring& path);
+
+// The entry of a folder's listing that ResolveFixedName would find for
+// `name`: the one named exactly so, else the first listed whose name equals
+// it ignoring ASCII case; nullptr when none. For callers that listed the
+// folder already. The entry exists when its type is not kUnknown.
+const DirEntry* FindFixedEntry(const std::vector<DirEntry>& entries, const std::wstring& name);
+
 // The last element of a path (either separator), trailing separators
 // ignored: the name a folder has in its parent's listing.
 std::wstring LastPathElement(const std::wstring& path);

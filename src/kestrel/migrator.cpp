@@ -1,5 +1,6 @@
 #include "kestrel/migrator.h"
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 
@@ -21,6 +22,8 @@ namespace {
 const wchar_t kDbBackupFolder[] = L"DBBackup";
 const wchar_t kQuarantineFolder[] = L"Quarantine";
 constexpr int kQuarantineRenameTries = 10;
+// A flush costs a write per folder; the eye needs only a few a second.
+constexpr std::chrono::milliseconds kProgressShowInterval(100);
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
@@ -64,6 +67,7 @@ bool Migrator::Run() {
   const std::vector<std::wstring> dirs = GetPatientDirs();
   const size_t total = dirs.size();
   size_t n = 0;
+  auto shown = std::chrono::steady_clock::now();
   for (const std::wstring& dir : dirs) {
     // One folder's failure, whatever it is, never stops the walk.
     try {
@@ -71,7 +75,12 @@ bool Migrator::Run() {
     } catch (const std::exception& e) {
       LOG_ERROR("Handle patient DIR failed. path:{}. Error: {}.", U8(dir), e.what());
     }
-    std::cout << "\r" << ++n << "/" << total << " folder(s) processed" << std::flush;
+    std::cout << "\r" << ++n << "/" << total << " folder(s) processed";
+    const auto now = std::chrono::steady_clock::now();
+    if (n == total || now - shown >= kProgressShowInterval) {
+      std::cout << std::flush;
+      shown = now;
+    }
   }
   return true;
 }
@@ -157,9 +166,9 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   database::Patient patient;
   bool have_patient = false;
   if (data_type_ == Journal) {
-    have_patient = ReadJournalPatient(patient_dir, patient);
+    have_patient = ReadJournalPatient(patient_dir, entries, patient);
   } else if (data_type_ == FileData) {
-    have_patient = ReadFileDataPatient(patient_dir, patient);
+    have_patient = ReadFileDataPatient(patient_dir, entries, patient);
   } else {
     LOG_ERROR("Handle patient DIR end. path:{}. Unknown data type.", path);
   }
@@ -181,7 +190,9 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   }
 }
 
-bool Migrator::ReadJournalPatient(const std::wstring& patient_dir, database::Patient& patient) {
+bool Migrator::ReadJournalPatient(const std::wstring& patient_dir,
+                                  const std::vector<DirEntry>& listing,
+                                  database::Patient& patient) {
   const std::string path = U8(patient_dir);
   VandlePatient row;
   const int code = validator_->GetPatient(patient_dir, row);
@@ -191,11 +202,11 @@ bool Migrator::ReadJournalPatient(const std::wstring& patient_dir, database::Pat
   }
   if (code == database::NotInJournal) {
     LOG_INFO("Can't find patient from VANDLE. path:{}.", path);
-    if (IsEmptyPatientDir(patient_dir, false)) {
+    if (IsEmptyListing(listing, false)) {
       ReportEmpty(patient_dir);
       return false;
     }
-    if (GetPatientFromFile(patient_dir, patient)) return true;
+    if (GetPatientFromFile(patient_dir, listing, patient)) return true;
     LOG_WARN("Handle patient DIR end. path:{}. Get patient from FILEDATA.TXT failed.", path);
     return false;
   }
@@ -208,13 +219,14 @@ bool Migrator::ReadJournalPatient(const std::wstring& patient_dir, database::Pat
 }
 
 bool Migrator::ReadFileDataPatient(const std::wstring& patient_dir,
+                                   const std::vector<DirEntry>& listing,
                                    database::Patient& patient) {
   const std::string path = U8(patient_dir);
-  if (IsEmptyPatientDir(patient_dir, false)) {
+  if (IsEmptyListing(listing, false)) {
     ReportEmpty(patient_dir);
     return false;
   }
-  if (!GetPatientFromFile(patient_dir, patient)) {
+  if (!GetPatientFromFile(patient_dir, listing, patient)) {
     LOG_WARN("Handle patient DIR end. path:{}. Get patient from FILEDATA.TXT failed.", path);
     return false;
   }
@@ -225,17 +237,19 @@ bool Migrator::ReadFileDataPatient(const std::wstring& patient_dir,
   return false;
 }
 
-bool Migrator::GetPatientFromFile(const std::wstring& patient_dir, database::Patient& patient) {
+bool Migrator::GetPatientFromFile(const std::wstring& patient_dir,
+                                  const std::vector<DirEntry>& listing,
+                                  database::Patient& patient) {
   kes::TrackMethodLog trace("kes::Migrator::GetPatientFromFile");
-  const std::wstring file = ResolveFixedName(patient_dir, kFileDataName);
-  if (!base::PathExists(file)) {
+  const DirEntry* file_data = FindFixedEntry(listing, kFileDataName);
+  if (file_data == nullptr || file_data->type == EntryType::kUnknown) {
     QuarantineFolder(patient_dir, nullptr, database::MissingFileData);
     LOG_WARN("No FILEDATA.TXT.");
     return false;
   }
-  if (!ParsePatientFile(file, patient)) {
+  if (!ParsePatientFile(file_data->path, patient)) {
     LOG_WARN("Invalid FILEDATA.TXT.");
-    if (IsEmptyPatientDir(patient_dir, true)) {
+    if (IsEmptyListing(listing, true)) {
       ReportEmpty(patient_dir);
     } else {
       QuarantineFolder(patient_dir, nullptr, database::CorruptedFileData);
@@ -244,14 +258,14 @@ bool Migrator::GetPatientFromFile(const std::wstring& patient_dir, database::Pat
   }
   if (patient.dicom_patient_id != LastPathElement(patient_dir)) {
     LOG_WARN("Patient id is different with the dir name.");
-    if (IsEmptyPatientDir(patient_dir, true)) {
+    if (IsEmptyListing(listing, true)) {
       ReportEmpty(patient_dir);
     } else {
       QuarantineFolder(patient_dir, &patient, database::CorruptedFileData);
     }
     return false;
   }
-  SetPatientPhotoPath(patient_dir, patient.photo);
+  SetPatientPhotoPath(listing, patient.photo);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "database/patient.h"
 #include "kestrel/common.h"
+#include "kestrel/dir_entries.h"
 
 namespace kes {
 
@@ -41,7 +42,9 @@ class Migrator {
  protected:
   std::vector<std::wstring> GetPatientDirs();
   void HandlePatientDir(const std::wstring& patient_dir);
-  bool GetPatientFromFile(const std::wstring& patient_dir, database::Patient& patient);
+  // `listing` is the folder's listing, made by the caller.
+  bool GetPatientFromFile(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
+                          database::Patient& patient);
 
   // The folder's path after its move into the quarantine folder, or its
   // unchanged path when it could not be moved.
@@ -53,8 +56,10 @@ class Migrator {
 
  private:
   void CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs);
-  bool ReadJournalPatient(const std::wstring& patient_dir, database::Patient& patient);
-  bool ReadFileDataPatient(const std::wstring& patient_dir, database::Patient& patient);
+  bool ReadJournalPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
+                          database::Patient& patient);
+  bool ReadFileDataPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
+                           database::Patient& patient);
   // Moves the folder into quarantine and hands its new path to the
   // quarantine handler and the reporter.
   void QuarantineFolder(const std::wstring& patient_dir, const database::Patient* patient,

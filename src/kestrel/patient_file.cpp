@@ -96,9 +96,14 @@ void ConvertInfoLineBreaks(std::string& text) {
 
 void SetPatientPhotoPath(const std::wstring& patient_dir, std::wstring& photo) {
   if (photo.empty()) return;
-  photo.clear();
   std::vector<DirEntry> entries;
   ListDirEntries(patient_dir, entries, nullptr);  // an unreadable folder has no photo
+  SetPatientPhotoPath(entries, photo);
+}
+
+void SetPatientPhotoPath(const std::vector<DirEntry>& entries, std::wstring& photo) {
+  if (photo.empty()) return;
+  photo.clear();
   for (const DirEntry& entry : entries) {
     if (entry.type != EntryType::kFile) continue;
     const size_t dot = entry.name.rfind(L'.');

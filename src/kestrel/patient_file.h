@@ -3,8 +3,10 @@
 // Reading a legacy patient folder's "FILEDATA.TXT" and finding its photo.
 
 #include <string>
+#include <vector>
 
 #include "database/patient.h"
+#include "kestrel/dir_entries.h"
 
 namespace kes {
 
@@ -19,5 +21,7 @@ void ConvertInfoLineBreaks(std::string& text);
 // When `photo` (the file's has-photo flag) is set, replaces it by the path
 // of the folder's "PQPAT.*" file, or clears it when there is none.
 void SetPatientPhotoPath(const std::wstring& patient_dir, std::wstring& photo);
+// The same from the folder's listing, made by a caller that has it.
+void SetPatientPhotoPath(const std::vector<DirEntry>& entries, std::wstring& photo);
 
 }  // namespace kes

@@ -7,7 +7,6 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "base/code_page.h"
-#include "base/file_util.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "kestrel/archive_rules.h"
@@ -209,8 +208,9 @@ std::string VandlePatientDbHandler::GetPatientPhoto(int pt_key,
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientPhoto");
   switch (TrqVersion()) {
     case kTrq7: {
-      const std::wstring photo = ResolveFixedName(patient_dir, L"PQPAT.JPG");
-      return base::PathExists(photo) ? base::WideToUtf8(photo) : std::string();
+      std::wstring photo;
+      if (!ResolveExistingFixedName(patient_dir, L"PQPAT.JPG", photo)) return "";
+      return base::WideToUtf8(photo);
     }
     case kTrq8: {
       std::string name;

@@ -14,4 +14,10 @@ namespace platform {
 // that does not exist yet). Only names are compared; no entry is opened.
 std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name);
 
+// The same lookup, `found` set as above, also telling whether the entry is
+// there: true when a stat of the found name would succeed (links
+// followed). Costs no second look where the lookup already knows.
+bool FindExistingEntryIgnoringCase(const std::string& dir, const std::string& name,
+                                   std::string& found);
+
 }  // namespace platform

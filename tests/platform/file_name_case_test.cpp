@@ -48,4 +48,35 @@ TEST(FileNameCaseTest, MissingFolderGivesTheNameAsAsked) {
   EXPECT_EQ(FindEntryIgnoringCase(dir.Utf8("none"), "FILEDATA.TXT"), "FILEDATA.TXT");
 }
 
+// Whether the found name is there is what a stat of it says: a link counts
+// when what it points to exists, whatever case its name has.
+TEST(FileNameCaseTest, SaysWhetherTheFoundEntryExists) {
+  TempDir dir;
+  namespace fs = boost::filesystem;
+  WriteFile(dir.path() / "pqpat.jpg", "x");
+  WriteFile(dir.path() / "FILEDATA.TXT", "x");
+  fs::create_directory(dir.path() / ".Trq_Data");
+  fs::create_symlink(dir.path() / "FILEDATA.TXT", dir.path() / "link.txt");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "Dangling.txt");
+  const struct {
+    const char* asked;
+    const char* found;
+    bool exists;
+  } cases[] = {
+      {"FILEDATA.TXT", "FILEDATA.TXT", true},  {"PQPAT.JPG", "pqpat.jpg", true},
+      {".trq_data", ".Trq_Data", true},        {"LINK.TXT", "link.txt", true},
+      {"link.txt", "link.txt", true},          {"Dangling.txt", "Dangling.txt", false},
+      {"DANGLING.TXT", "Dangling.txt", false}, {"none.txt", "none.txt", false},
+  };
+  for (const auto& c : cases) {
+    std::string found = "stale";
+    EXPECT_EQ(platform::FindExistingEntryIgnoringCase(dir.Utf8(), c.asked, found), c.exists)
+        << c.asked;
+    EXPECT_EQ(found, c.found) << c.asked;
+  }
+  std::string found;
+  EXPECT_FALSE(platform::FindExistingEntryIgnoringCase(dir.Utf8("none"), "A.TXT", found));
+  EXPECT_EQ(found, "A.TXT");
+}
+
 }  // namespace
