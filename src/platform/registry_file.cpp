@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -246,15 +247,6 @@ bool ParseValueLine(const std::vector<std::wstring>& lines, size_t* line, std::w
   return true;
 }
 
-// Enters a key and every parent key of it into the tree.
-void AddKey(const std::wstring& canonical, RegistryTree* tree) {
-  for (size_t sep = canonical.find(L'\\'); sep != std::wstring::npos;
-       sep = canonical.find(L'\\', sep + 1)) {
-    (*tree)[canonical.substr(0, sep)];
-  }
-  (*tree)[canonical];
-}
-
 }  // namespace
 
 std::wstring FoldRegistryName(const std::wstring& name) {
@@ -291,26 +283,28 @@ std::wstring CanonicalRegistryKey(const std::wstring& key_path) {
 }
 
 bool ParseRegistryFile(const std::string& bytes, RegistryTree* tree) {
-  tree->clear();
+  tree->Clear();
   const std::vector<std::wstring> lines = SplitLines(DecodeFileText(bytes));
   if (Trim(lines[0]) != kHeader) return false;
 
-  std::wstring key;  // empty outside a section that can be read
+  // The values of the current section, null outside one that can be read.
+  // Held rather than looked up per value, as a deep key's path is long.
+  RegistryKeyValues* section = nullptr;
   for (size_t line = 1; line < lines.size(); ++line) {
     const std::wstring text = Trim(lines[line]);
     if (text.empty() || text[0] == L';') continue;
     if (text[0] == L'[') {
       // A deletion section [-key] has nothing to read.
       const bool readable = text.back() == L']' && text.size() > 2 && text[1] != L'-';
-      key = readable ? CanonicalRegistryKey(text.substr(1, text.size() - 2)) : L"";
-      if (!key.empty()) AddKey(key, tree);
+      const std::wstring key = readable ? CanonicalRegistryKey(text.substr(1, text.size() - 2)) : L"";
+      section = key.empty() ? nullptr : &tree->AddKey(key);
       continue;
     }
     std::wstring name;
     RegistryValue value;
     // Parsed even outside a section so that continuation lines are consumed.
-    if (ParseValueLine(lines, &line, &name, &value) && !key.empty()) {
-      (*tree)[key][FoldRegistryName(name)] = value;
+    if (ParseValueLine(lines, &line, &name, &value) && section != nullptr) {
+      (*section)[FoldRegistryName(name)] = std::move(value);
     }
   }
   return true;

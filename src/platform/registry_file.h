@@ -4,17 +4,11 @@
 // line, [key] sections and "name"=data lines) into keys and values. Pure
 // text in, keys out: the file itself is found by the platform's reader.
 
-#include <map>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry_tree.h"
 
 namespace platform {
-
-// The values of one key by ASCII-lower-cased name; "" is the default value.
-using RegistryKeyValues = std::map<std::wstring, RegistryValue>;
-// The keys by canonical path (see CanonicalRegistryKey).
-using RegistryTree = std::map<std::wstring, RegistryKeyValues>;
 
 // The full hive name and the subkeys joined by single backslashes, ASCII
 // lower-cased, with HKEY_CLASSES_ROOT turned into the machine's classes key;
@@ -24,9 +18,10 @@ std::wstring CanonicalRegistryKey(const std::wstring& key_path);
 std::wstring FoldRegistryName(const std::wstring& name);
 
 // Parses an export held in UTF-16LE with a byte-order mark or in UTF-8 with
-// or without one. A key section also makes its parent keys exist. Returns
-// false, with an empty tree, when the first line is not the format's header.
-// Lines that cannot be read are passed over, as regedit's import does.
+// or without one, in time and memory linear in its size. A key section also
+// makes its parent keys exist. Returns false, with an empty tree, when the
+// first line is not the format's header. Lines that cannot be read are
+// passed over, as regedit's import does.
 bool ParseRegistryFile(const std::string& bytes, RegistryTree* tree);
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/registry.h"
 
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
+#include "platform/registry_cache.h"
 #include "platform/registry_file.h"
 #include "platform/winhost.h"
 
@@ -11,15 +11,10 @@ namespace platform {
 
 namespace {
 
-// The file is read on every query: the system reads only a handful of
-// values per run, and tests point WINHOST_ROOT at folders of their own.
-RegistryTree LoadRegistry() {
-  RegistryTree tree;
-  std::ifstream in(WinhostRoot() + "/registry.reg", std::ios::binary);
-  if (!in) return tree;  // no file: an empty registry
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ParseRegistryFile(bytes, &tree);
-  return tree;
+// Tests point WINHOST_ROOT at folders of their own, so the path is looked
+// up on every query; the cache parses it again only when it changed.
+std::shared_ptr<const RegistryTree> LoadRegistry() {
+  return ProcessRegistryCache().Get(WinhostRoot() + "/registry.reg");
 }
 
 bool IsHiveOnly(const std::wstring& key_path) {
@@ -31,19 +26,17 @@ bool IsHiveOnly(const std::wstring& key_path) {
 bool RegistryKeyExists(const std::wstring& key_path) {
   const std::wstring key = CanonicalRegistryKey(key_path);
   if (key.empty()) return false;
-  return IsHiveOnly(key_path) || LoadRegistry().count(key) != 0;
+  return IsHiveOnly(key_path) || LoadRegistry()->HasKey(key);
 }
 
 bool QueryRegistryValue(const std::wstring& key_path, const std::wstring& value_name,
                         RegistryValue* out) {
   const std::wstring key = CanonicalRegistryKey(key_path);
   if (key.empty()) return false;
-  const RegistryTree tree = LoadRegistry();
-  const auto found_key = tree.find(key);
-  if (found_key == tree.end()) return false;
-  const auto found_value = found_key->second.find(FoldRegistryName(value_name));
-  if (found_value == found_key->second.end()) return false;
-  *out = found_value->second;
+  const std::shared_ptr<const RegistryTree> tree = LoadRegistry();
+  const RegistryValue* value = tree->FindValue(key, FoldRegistryName(value_name));
+  if (value == nullptr) return false;
+  *out = *value;
   return true;
 }
 

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "platform/registry_cache.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -207,6 +209,46 @@ TEST_F(RegistryTest, WideBufferTakesValuesUpToOneCharacterLessThanItsSize) {
   const RegistryValue too_long = Query(kLumaroKey, L"TooLong");
   EXPECT_EQ(too_long.text.size(), 260u);  // the layer hands back the whole value
   EXPECT_FALSE(platform::FitsWideBuffer(too_long, 260));
+}
+
+TEST_F(RegistryTest, ADeepKeyIsKeptOnceAndItsParentsExist) {
+  // 16,000 levels in a 48 KB file: the path of every parent, kept apart,
+  // would take memory in the square of the depth (over a gigabyte).
+  constexpr int kDepth = 16000;
+  std::wstring deep = L"HKEY_LOCAL_MACHINE";
+  for (int level = 0; level < kDepth; ++level) deep += L"\\k";
+  WriteRegistry("Windows Registry Editor Version 5.00\n"
+                "[" + std::string(deep.begin(), deep.end()) + "]\n"
+                "\"Leaf\"=\"deep\"\n"
+                "[HKEY_CURRENT_USER\\Software\\LumaroX\\Sub]\n");
+
+  EXPECT_EQ(Query(deep, L"leaf").text, L"deep");
+  EXPECT_EQ(platform::ProcessRegistryCache().Get(root_.Utf8("registry.reg"))->listed_key_count(), 2u);
+  for (const size_t level : {size_t{0}, size_t{1}, size_t{kDepth / 2}, size_t{kDepth - 1}}) {
+    EXPECT_TRUE(RegistryKeyExists(deep.substr(0, deep.size() - 2 * level))) << "level " << kDepth - level;
+  }
+  EXPECT_FALSE(RegistryKeyExists(deep + L"\\k"));
+  EXPECT_FALSE(RegistryKeyExists(deep.substr(0, deep.size() - 1) + L"x"));
+  EXPECT_TRUE(RegistryKeyExists(L"HKCU\\Software\\LumaroX"));
+  EXPECT_FALSE(RegistryKeyExists(L"HKCU\\Software\\Lumaro"));  // a name's prefix is no parent
+}
+
+TEST_F(RegistryTest, QueriesReadTheFileOnceUntilItChanges) {
+  WriteRegistry("Windows Registry Editor Version 5.00\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
+                "\"InstallDir\"=\"C:\\\\Lumaro\"\n");
+  // Old enough to be trusted: a file written just now is read on every query.
+  boost::filesystem::last_write_time(root_.path() / "registry.reg", 1000000000);
+  const size_t before = platform::ProcessRegistryCache().parse_count();
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Query(kLumaroKey, L"InstallDir").text, L"C:\\Lumaro");
+  EXPECT_TRUE(RegistryKeyExists(kLumaroKey));
+  EXPECT_EQ(platform::ProcessRegistryCache().parse_count(), before + 1);
+
+  WriteRegistry("Windows Registry Editor Version 5.00\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
+                "\"InstallDir\"=\"D:\\\\Lumaro\\\\New\"\n");
+  EXPECT_EQ(Query(kLumaroKey, L"InstallDir").text, L"D:\\Lumaro\\New");
+  EXPECT_EQ(platform::ProcessRegistryCache().parse_count(), before + 2);
 }
 
 }  // namespace
