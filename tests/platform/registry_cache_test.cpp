@@ -47,14 +47,14 @@ class RegistryCacheTest : public ::testing::Test {
 
 TEST_F(RegistryCacheTest, ParsesOnceWhileTheFileIsUnchangedWhateverTheThread) {
   WriteRegistry("one", kSomeTime);
-  const auto first = cache_.Get(path_.string());
-  EXPECT_EQ(cache_.Get(path_.string()), first);
-
+  // The threads race for the first read.
   std::vector<std::thread> threads;
   std::vector<std::shared_ptr<const RegistryTree>> seen(8);
   for (auto& tree : seen) threads.emplace_back([&] { tree = cache_.Get(path_.string()); });
   for (auto& thread : threads) thread.join();
-  for (const auto& tree : seen) EXPECT_EQ(tree, first);
+
+  for (const auto& tree : seen) EXPECT_EQ(tree, seen[0]);
+  EXPECT_EQ(cache_.Get(path_.string()), seen[0]);
   EXPECT_EQ(cache_.parse_count(), 1u);
 }
 
