@@ -96,7 +96,7 @@ bool TranslateTsql(const std::string& text, Translation* translation, DiagRecord
   *translation = Translation();
   if (statement.IsWord(0, "USE")) return TranslateUse(statement, translation, error);
   std::vector<TextEdit> edits;
-  if (!CreateTableEdits(statement, &edits, error)) return false;
+  if (!TableDefinitionEdits(statement, &edits, error)) return false;
   NationalLiteralEdits(statement, &edits);
   LenEdits(statement, &edits);
   const std::string sql = edits.empty() ? text : ApplyEdits(text, edits);

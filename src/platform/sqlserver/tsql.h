@@ -6,7 +6,7 @@
 //   INSERT ... OUTPUT INSERTED.<col> VALUES (...) -> INSERT ... VALUES (...) RETURNING <col>
 //   N'text'                                      -> 'text'
 //   LEN(x)                                       -> length(rtrim(x, ' '))
-//   CREATE TABLE: IDENTITY(1,1) and nvarchar(n), as tsql_create_table.h says
+//   IDENTITY(1,1) and nvarchar(n) in column definitions, as tsql_create_table.h says
 // Everything else goes to SQLite unchanged.
 
 #include <string>

@@ -108,9 +108,30 @@ bool ElementEdits(const TsqlText& statement, const Element& element, std::vector
   return IdentityEdits(statement, element, edits, error);
 }
 
+// ALTER TABLE <table> ADD [COLUMN] <column>: the column gets its nvarchar(n)
+// check; SQLite cannot add a key column, so IDENTITY is refused.
+bool AddColumnEdits(const TsqlText& statement, std::vector<TextEdit>* edits, DiagRecord* error) {
+  size_t first = 3;
+  while (first < statement.size() && !statement.IsWord(first, "ADD")) ++first;
+  if (statement.IsWord(++first, "COLUMN")) ++first;
+  size_t end = first;
+  while (end < statement.size() && !statement.IsPunct(end, ',') && !statement.IsPunct(end, ';')) ++end;
+  const Element element = {first, end};
+  if (first >= statement.size() || !statement.IsName(first) || IsTableConstraint(statement, first))
+    return true;
+  if (FindWord(statement, element, "IDENTITY") != end) {
+    *error = Unsupported("IDENTITY in a column added by ALTER TABLE");
+    return false;
+  }
+  NvarcharEdits(statement, first, edits);
+  return true;
+}
+
 }  // namespace
 
-bool CreateTableEdits(const TsqlText& statement, std::vector<TextEdit>* edits, DiagRecord* error) {
+bool TableDefinitionEdits(const TsqlText& statement, std::vector<TextEdit>* edits, DiagRecord* error) {
+  if (statement.IsWord(0, "ALTER") && statement.IsWord(1, "TABLE"))
+    return AddColumnEdits(statement, edits, error);
   if (!statement.IsWord(0, "CREATE") || !statement.IsWord(1, "TABLE")) return true;
   size_t open = 2;
   while (open < statement.size() && !statement.IsPunct(open, '(')) {

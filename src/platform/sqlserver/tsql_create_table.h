@@ -1,6 +1,7 @@
 #pragma once
 
-// CREATE TABLE in T-SQL, as SQLite is to run it:
+// Column definitions in T-SQL (CREATE TABLE, ALTER TABLE ... ADD), as SQLite
+// is to run them:
 //   <col> int IDENTITY(1,1) PRIMARY KEY -> <col> INTEGER PRIMARY KEY AUTOINCREMENT
 //   <col> nvarchar(n)                   -> the same, with the "<col>_length"
 //                                          check the shipped schemas have
@@ -15,9 +16,10 @@
 namespace platform {
 namespace sqlserver {
 
-// Adds to `edits` what a CREATE TABLE statement needs (nothing for other
-// statements); fails with 42000 for a construct the stand-in does not support.
-bool CreateTableEdits(const TsqlText& statement, std::vector<TextEdit>* edits, DiagRecord* error);
+// Adds to `edits` what a CREATE TABLE or ALTER TABLE statement needs (nothing
+// for other statements); fails with 42000 for a construct the stand-in does
+// not support.
+bool TableDefinitionEdits(const TsqlText& statement, std::vector<TextEdit>* edits, DiagRecord* error);
 
 }  // namespace sqlserver
 }  // namespace platform

@@ -101,7 +101,7 @@ TEST_F(DriverTsqlTest, NvarcharLimitsHoldInEveryNewTable) {
       {u"", true},
       {u"abcdefghij", true},
       {u"abcdefghijk", false},
-      {u"\u00e9\u00e9\u00e9\u00e9\u00e9\u20ac\u20ac\u20ac\u20ac\u20ac", true},  // 20 UTF-8 bytes, 10 units
+      {u"\u00e9\u00e9\u00e9\u00e9\u00e9\u20ac\u20ac\u20ac\u20ac\u20ac", true},  // 25 UTF-8 bytes, 10 units
       {u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", true},            // 10 units
       {u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600x", false},          // 11 units
   };
@@ -125,6 +125,10 @@ TEST_F(DriverTsqlTest, NvarcharLimitsHoldInEveryNewTable) {
     EXPECT_EQ(SQL_ERROR, ExecDirect("UPDATE t SET name = name || N'xxxxxxxxxx'", &statement));
     EXPECT_EQ("22001", FirstSqlState(SQL_HANDLE_STMT, statement));
     MustExec("UPDATE t SET note = '" + std::string(5000, 'n') + "'");
+    MustExec("ALTER TABLE t ADD extra nvarchar(2) NULL");
+    MustExec("UPDATE t SET extra = N'ab'");
+    EXPECT_EQ(SQL_ERROR, ExecDirect("UPDATE t SET extra = N'abc'", &statement));
+    EXPECT_EQ("22001", FirstSqlState(SQL_HANDLE_STMT, statement));
     EXPECT_EQ(4, QueryInteger("SELECT COUNT(*) FROM t"));
   }
 }

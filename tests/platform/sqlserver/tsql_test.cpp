@@ -69,6 +69,10 @@ TEST(TsqlTest, NationalLiteralsLenAndCreateTableBecomeSqlite) {
        "CREATE TABLE t (a int DEFAULT (1), b nvarchar(3) CONSTRAINT \"b_length\" CHECK (length(CAST(b AS "
        "BLOB)) "
        "<= 2 * 3) DEFAULT ('x'))"},
+      {"ALTER TABLE t ADD name nvarchar(4)",
+       "ALTER TABLE t ADD name nvarchar(4) CONSTRAINT \"name_length\" CHECK (length(CAST(name AS BLOB)) <= 2 "
+       "* 4)"},
+      {"alter table t add column m nvarchar(max);", "alter table t add column m [nvarchar(max)];"},
       // Other types, other statements: unchanged.
       {"CREATE TABLE t (a varchar(3), b [nvarchar(max)])",
        "CREATE TABLE t (a varchar(3), b [nvarchar(max)])"},
@@ -92,6 +96,7 @@ TEST(TsqlTest, AnIdentityItCannotKeepIsRefused) {
            "CREATE TABLE t (id int IDENTITY(1,1), name nvarchar(3))",
            "CREATE TABLE t (id int IDENTITY(1,1) NOT NULL, CONSTRAINT pk PRIMARY KEY (id))",
            "CREATE TABLE t (id int IDENTITY(1,1",
+           "ALTER TABLE t ADD id int IDENTITY(1,1) PRIMARY KEY",
        }) {
     Translation translation;
     DiagRecord error;
