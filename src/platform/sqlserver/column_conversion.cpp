@@ -172,6 +172,10 @@ bool IsHighSurrogateAt(const std::string& bytes, size_t offset) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
+bool IsUtf8ContinuationAt(const std::string& bytes, size_t offset) {
+  return (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 bool ConvertColumnValue(const Value& value, SQLSMALLINT c_type, CValue* out, DiagRecord* error) {
@@ -249,6 +253,10 @@ CopyResult CopyToBuffer(const CValue& value, size_t offset, void* target, SQLLEN
   if (unit == sizeof(SQLWCHAR) && count < remaining && count >= unit &&
       IsHighSurrogateAt(value.bytes, offset + count - unit)) {
     count -= unit;
+  }
+  // Nor is part of a UTF-8 sequence: stop before the character that would be cut.
+  if (value.terminator == 1 && count < remaining) {
+    while (count > 0 && IsUtf8ContinuationAt(value.bytes, offset + count)) --count;
   }
   std::memcpy(target, value.bytes.data() + offset, count);
   if (buffer_length >= static_cast<SQLLEN>(value.terminator)) {

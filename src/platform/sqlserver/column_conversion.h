@@ -33,8 +33,9 @@ struct CopyResult {
 
 // Copies `value` from byte `offset` on (SQLGetData goes on where its last
 // call stopped) into `target`, terminating character data and never cutting
-// a surrogate pair in two; `*length` (when not null) gets the length left
-// before the copy. Fixed-size values ignore `buffer_length`, as ODBC says.
+// a surrogate pair or a UTF-8 sequence in two; `*length` (when not null) gets
+// the length left before the copy. Fixed-size values ignore `buffer_length`,
+// as ODBC says.
 CopyResult CopyToBuffer(const CValue& value, size_t offset, void* target, SQLLEN buffer_length,
                         SQLLEN* length);
 

@@ -45,6 +45,9 @@ bool Session::OpenDatabase(const std::string& file, const std::string& name, Dia
     return false;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // The nvarchar(n) checks count UTF-16 bytes, as in the databases' files;
+  // master's tables, made in memory, keep their text the same way.
+  if (file == ":memory:") sqlite3_exec(db, "PRAGMA encoding = 'UTF-16le';", nullptr, nullptr, nullptr);
   // Reading the schema proves that the file is a database.
   char* message = nullptr;
   const int rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;", nullptr,

@@ -2,124 +2,15 @@
 
 #include <vector>
 
-#include "platform/sqlserver/ascii_text.h"
+#include "platform/sqlserver/tsql_create_table.h"
+#include "platform/sqlserver/tsql_tokens.h"
 
 namespace platform {
 namespace sqlserver {
 
 namespace {
 
-struct Token {
-  enum class Type { kWord, kQuotedName, kString, kPunct };
-  Type type;
-  size_t begin;
-  size_t end;
-};
-
-bool IsWordChar(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
-         c == '#' || c == '$' || u >= 0x80;
-}
-
-// The end of a quoted run opened at `begin` and closed by `close`, where a
-// doubled `close` stands for itself.
-size_t SkipQuoted(const std::string& text, size_t begin, char close) {
-  size_t i = begin + 1;
-  while (i < text.size()) {
-    if (text[i] == close) {
-      if (i + 1 < text.size() && text[i + 1] == close) {
-        i += 2;
-        continue;
-      }
-      return i + 1;
-    }
-    ++i;
-  }
-  return text.size();
-}
-
-// Splits a statement into tokens, leaving out blanks and comments.
-std::vector<Token> Tokenize(const std::string& text) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++i;
-    } else if (text.compare(i, 2, "--") == 0) {
-      const size_t eol = text.find('\n', i);
-      i = eol == std::string::npos ? text.size() : eol + 1;
-    } else if (text.compare(i, 2, "/*") == 0) {
-      const size_t close = text.find("*/", i + 2);
-      i = close == std::string::npos ? text.size() : close + 2;
-    } else if (c == '\'') {
-      const size_t end = SkipQuoted(text, i, '\'');
-      tokens.push_back({Token::Type::kString, i, end});
-      i = end;
-    } else if (c == '"' || c == '[') {
-      const size_t end = SkipQuoted(text, i, c == '"' ? '"' : ']');
-      tokens.push_back({Token::Type::kQuotedName, i, end});
-      i = end;
-    } else if (IsWordChar(c)) {
-      size_t end = i;
-      while (end < text.size() && IsWordChar(text[end])) ++end;
-      tokens.push_back({Token::Type::kWord, i, end});
-      i = end;
-    } else {
-      tokens.push_back({Token::Type::kPunct, i, i + 1});
-      ++i;
-    }
-  }
-  return tokens;
-}
-
-class Statement {
- public:
-  explicit Statement(const std::string& text) : text_(text), tokens_(Tokenize(text)) {}
-
-  size_t size() const { return tokens_.size(); }
-  const Token& at(size_t i) const { return tokens_[i]; }
-  std::string Text(size_t i) const {
-    return text_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin);
-  }
-
-  bool IsWord(size_t i, const char* word) const {
-    return i < tokens_.size() && tokens_[i].type == Token::Type::kWord && EqualsIgnoringCase(Text(i), word);
-  }
-  bool IsPunct(size_t i, char c) const {
-    return i < tokens_.size() && tokens_[i].type == Token::Type::kPunct && text_[tokens_[i].begin] == c;
-  }
-  bool IsName(size_t i) const {
-    return i < tokens_.size() &&
-           (tokens_[i].type == Token::Type::kWord || tokens_[i].type == Token::Type::kQuotedName);
-  }
-  // True when only semicolons follow token `i - 1`.
-  bool OnlySemicolonsFrom(size_t i) const {
-    for (; i < tokens_.size(); ++i) {
-      if (!IsPunct(i, ';')) return false;
-    }
-    return true;
-  }
-
- private:
-  const std::string& text_;
-  std::vector<Token> tokens_;
-};
-
-// A name without its quotes: [a]]b] -> a]b, "a""b" -> a"b.
-std::string Unquote(const std::string& name) {
-  if (name.size() < 2 || (name[0] != '[' && name[0] != '"')) return name;
-  const char close = name[0] == '[' ? ']' : '"';
-  std::string plain;
-  for (size_t i = 1; i + 1 < name.size(); ++i) {
-    plain.push_back(name[i]);
-    if (name[i] == close) ++i;
-  }
-  return plain;
-}
-
-bool TranslateUse(const Statement& statement, Translation* translation, DiagRecord* error) {
+bool TranslateUse(const TsqlText& statement, Translation* translation, DiagRecord* error) {
   if (!statement.IsName(1) || !statement.OnlySemicolonsFrom(2)) {
     *error = ServerError("42000", 102, "Incorrect syntax near 'USE'.");
     return false;
@@ -133,7 +24,7 @@ bool TranslateUse(const Statement& statement, Translation* translation, DiagReco
 // INSERT, followed by VALUES, SELECT or DEFAULT VALUES. On success `*first`
 // and `*last` are the clause's first and last tokens and `columns` the
 // column list for RETURNING.
-bool FindOutputClause(const Statement& statement, size_t* first, size_t* last, std::string* columns) {
+bool FindOutputClause(const TsqlText& statement, size_t* first, size_t* last, std::string* columns) {
   int depth = 0;
   for (size_t i = 1; i < statement.size(); ++i) {
     if (statement.IsPunct(i, '(')) ++depth;
@@ -160,7 +51,7 @@ bool FindOutputClause(const Statement& statement, size_t* first, size_t* last, s
   return false;
 }
 
-std::string TranslateOutputInserted(const std::string& text, const Statement& statement) {
+std::string TranslateOutputInserted(const std::string& text, const TsqlText& statement) {
   size_t first = 0;
   size_t last = 0;
   std::string columns;
@@ -175,13 +66,42 @@ std::string TranslateOutputInserted(const std::string& text, const Statement& st
          columns + text.substr(statement_end);
 }
 
+// N'...' is a Unicode literal to the server; every SQLite literal is one.
+void NationalLiteralEdits(const TsqlText& statement, std::vector<TextEdit>* edits) {
+  for (size_t i = 1; i < statement.size(); ++i) {
+    const Token& prefix = statement.at(i - 1);
+    if (statement.at(i).type == Token::Type::kString && statement.IsWord(i - 1, "N") &&
+        prefix.end == statement.at(i).begin) {
+      edits->push_back({prefix.begin, prefix.end, ""});
+    }
+  }
+}
+
+// LEN counts the characters without the trailing blanks.
+void LenEdits(const TsqlText& statement, std::vector<TextEdit>* edits) {
+  for (size_t i = 0; i + 1 < statement.size(); ++i) {
+    if (!statement.IsWord(i, "LEN") || !statement.IsPunct(i + 1, '(')) continue;
+    if (i > 0 && statement.IsPunct(i - 1, '.')) continue;  // a column named len
+    const size_t close = statement.ClosingParen(i + 1);
+    if (close == statement.size()) continue;  // left for SQLite to refuse
+    edits->push_back({statement.at(i).begin, statement.at(i + 1).end, "length(rtrim("});
+    edits->push_back({statement.at(close).begin, statement.at(close).end, ", ' '))"});
+  }
+}
+
 }  // namespace
 
 bool TranslateTsql(const std::string& text, Translation* translation, DiagRecord* error) {
-  const Statement statement(text);
+  const TsqlText statement(text);
   *translation = Translation();
   if (statement.IsWord(0, "USE")) return TranslateUse(statement, translation, error);
-  translation->sql = statement.IsWord(0, "INSERT") ? TranslateOutputInserted(text, statement) : text;
+  std::vector<TextEdit> edits;
+  if (!TableDefinitionEdits(statement, &edits, error)) return false;
+  NationalLiteralEdits(statement, &edits);
+  LenEdits(statement, &edits);
+  const std::string sql = edits.empty() ? text : ApplyEdits(text, edits);
+  const TsqlText edited(sql);
+  translation->sql = edited.IsWord(0, "INSERT") ? TranslateOutputInserted(sql, edited) : sql;
   return true;
 }
 

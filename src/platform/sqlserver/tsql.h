@@ -4,7 +4,10 @@
 // what SQLite runs:
 //   USE <db>;                                    -> switch the session's database
 //   INSERT ... OUTPUT INSERTED.<col> VALUES (...) -> INSERT ... VALUES (...) RETURNING <col>
-// Every other statement goes to SQLite unchanged.
+//   N'text'                                      -> 'text'
+//   LEN(x)                                       -> length(rtrim(x, ' '))
+//   IDENTITY(1,1) and nvarchar(n) in column definitions, as tsql_create_table.h says
+// Everything else goes to SQLite unchanged.
 
 #include <string>
 
@@ -20,8 +23,9 @@ struct Translation {
   std::string sql;       // kSql: the statement for SQLite
 };
 
-// Fails (42000, as the server's parser would) only for a USE statement that
-// names no database or is followed by more text.
+// Fails with 42000 for a USE statement that names no database or is followed
+// by more text (as the server's parser would), and for an IDENTITY the
+// stand-in cannot keep as the server does.
 bool TranslateTsql(const std::string& text, Translation* translation, DiagRecord* error);
 
 }  // namespace sqlserver

@@ -46,6 +46,66 @@ TEST(TsqlTest, OutputInsertedBecomesReturning) {
   }
 }
 
+TEST(TsqlTest, NationalLiteralsLenAndCreateTableBecomeSqlite) {
+  const SqlCase cases[] = {
+      {"SELECT N'caf\xC3\xA9', n'x' FROM t WHERE a=N'b'", "SELECT 'caf\xC3\xA9', 'x' FROM t WHERE a='b'"},
+      // A word N, an N inside a literal or name, a string after a blank: no prefix.
+      {"SELECT N 'a', 'N''b', [N]'c' FROM t", "SELECT N 'a', 'N''b', [N]'c' FROM t"},
+      {"SELECT LEN(name) FROM t WHERE LEN (N'a ') > len(LEN(b))",
+       "SELECT length(rtrim(name, ' ')) FROM t WHERE length(rtrim('a ', ' ')) > length(rtrim(length(rtrim(b, "
+       "' ')), ' '))"},
+      {"SELECT t.len, LEN(substr(a, 1, 2)) FROM t",
+       "SELECT t.len, length(rtrim(substr(a, 1, 2), ' ')) FROM t"},
+      {"INSERT INTO t (a) OUTPUT INSERTED.id VALUES (N'x')", "INSERT INTO t (a)  VALUES ('x') RETURNING id"},
+      {"CREATE TABLE t (id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(10) NOT NULL)",
+       "CREATE TABLE t (id INTEGER  PRIMARY KEY AUTOINCREMENT, name nvarchar(10) CONSTRAINT \"name_length\" "
+       "CHECK (length(CAST(name AS BLOB)) <= 2 * 10) NOT NULL)"},
+      {"create table [a b] ([my id] INT identity NOT NULL PRIMARY KEY, [n\"x] NVARCHAR ( 5 ), "
+       "m nvarchar(max), CONSTRAINT u UNIQUE (m))",
+       "create table [a b] ([my id] INTEGER  NOT NULL PRIMARY KEY AUTOINCREMENT, [n\"x] NVARCHAR ( 5 ) "
+       "CONSTRAINT \"n\"\"x_length\" CHECK (length(CAST([n\"x] AS BLOB)) <= 2 * 5), "
+       "m [nvarchar(max)], CONSTRAINT u UNIQUE (m))"},
+      {"CREATE TABLE t (a int DEFAULT (1), b nvarchar(3) DEFAULT (N'x'))",
+       "CREATE TABLE t (a int DEFAULT (1), b nvarchar(3) CONSTRAINT \"b_length\" CHECK (length(CAST(b AS "
+       "BLOB)) "
+       "<= 2 * 3) DEFAULT ('x'))"},
+      {"ALTER TABLE t ADD name nvarchar(4)",
+       "ALTER TABLE t ADD name nvarchar(4) CONSTRAINT \"name_length\" CHECK (length(CAST(name AS BLOB)) <= 2 "
+       "* 4)"},
+      {"alter table t add column m nvarchar(max);", "alter table t add column m [nvarchar(max)];"},
+      // Other types, other statements: unchanged.
+      {"CREATE TABLE t (a varchar(3), b [nvarchar(max)])",
+       "CREATE TABLE t (a varchar(3), b [nvarchar(max)])"},
+      {"CREATE TABLE t AS SELECT a FROM s", "CREATE TABLE t AS SELECT a FROM s"},
+      {"SELECT 'nvarchar(3)', 'IDENTITY(2,2)' FROM t", "SELECT 'nvarchar(3)', 'IDENTITY(2,2)' FROM t"},
+  };
+  for (const SqlCase& c : cases) {
+    Translation translation;
+    DiagRecord error;
+    ASSERT_TRUE(TranslateTsql(c.tsql, &translation, &error)) << c.tsql << "\n" << error.message;
+    EXPECT_EQ(c.sqlite, translation.sql) << c.tsql;
+  }
+}
+
+TEST(TsqlTest, AnIdentityItCannotKeepIsRefused) {
+  for (const char* bad : {
+           "CREATE TABLE t (id int IDENTITY(2,1) PRIMARY KEY)",
+           "CREATE TABLE t (id int IDENTITY(1,5) PRIMARY KEY)",
+           "CREATE TABLE t (id int IDENTITY(1) PRIMARY KEY)",
+           "CREATE TABLE t (id bigint IDENTITY(1,1) PRIMARY KEY)",
+           "CREATE TABLE t (id int IDENTITY(1,1), name nvarchar(3))",
+           "CREATE TABLE t (id int IDENTITY(1,1) NOT NULL, CONSTRAINT pk PRIMARY KEY (id))",
+           "CREATE TABLE t (id int IDENTITY(1,1",
+           "ALTER TABLE t ADD id int IDENTITY(1,1) PRIMARY KEY",
+       }) {
+    Translation translation;
+    DiagRecord error;
+    EXPECT_FALSE(TranslateTsql(bad, &translation, &error)) << bad;
+    EXPECT_EQ("42000", error.sqlstate) << bad;
+    EXPECT_NE(std::string::npos, error.message.find("stand-in does not support")) << bad;
+  }
+}
+
 TEST(TsqlTest, UseNamesTheDatabase) {
   const SqlCase cases[] = {
       {"USE QORA;", "QORA"},
