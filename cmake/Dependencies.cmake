@@ -6,6 +6,8 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(ODBC REQUIRED)
+# unixODBC's installer library: the stand-in driver reads data sources with it.
+find_library(ODBCINST_LIBRARY NAMES odbcinst REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 

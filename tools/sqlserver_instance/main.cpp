@@ -1,14 +1,20 @@
 // sqlserver_instance: creates an instance of the SQL Server stand-in, with
 // the imaging server's databases "QORA" and "Migration" and the logins it
-// accepts, under $WINHOST_ROOT/sqlserver/.
+// accepts, under $WINHOST_ROOT/sqlserver/, and prints the data source and
+// the isql and iusql command lines that reach it.
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "data_source_lines.h"
+
 #include "platform/sqlserver/instance_create.h"
 #include "platform/sqlserver/instance_layout.h"
 #include "platform/sqlserver/instance_settings.h"
+#include "platform/winhost.h"
 
 namespace {
 
@@ -21,12 +27,20 @@ const char kUsage[] =
     "(databases that exist are kept), and writes the logins it accepts:\n"
     "  --trusted yes|no        accept Windows authentication (default yes)\n"
     "  --sa-password <text>    accept the SQL Server login sa with this password\n"
-    "                          (default: none, the sa login is refused)\n";
+    "                          (default: none, the sa login is refused)\n"
+    "It then prints an odbc.ini data source for the instance and the isql and\n"
+    "iusql command lines that reach it through the stand-in driver.\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "sqlserver_instance: " << problem << "\n"
             << "usage: sqlserver_instance <instance> [--trusted yes|no] [--sa-password <password>]\n";
   return 2;
+}
+
+// The folder of the stand-in's odbcinst.ini: ODBCSYSINI as set, or the build's.
+std::string OdbcSysIni() {
+  const char* value = std::getenv("ODBCSYSINI");
+  return std::filesystem::absolute(value != nullptr && *value != '\0' ? value : KESTREL_ODBCSYSINI_DIR).string();
 }
 
 }  // namespace
@@ -73,5 +87,7 @@ int main(int argc, char** argv) {
   }
   std::cout << "instance " << name << ": " << platform::sqlserver::FindInstanceFolder(name) << "\n";
   for (const std::string& database : created) std::cout << "created database " << database << "\n";
+  std::cout << sqlserver_instance_tool::DataSourceLines(
+      name, settings, std::filesystem::absolute(platform::WinhostRoot()).string(), OdbcSysIni());
   return 0;
 }

@@ -39,6 +39,31 @@ SQLUINTEGER AsUinteger(SQLPOINTER value) {
 
 extern "C" {
 
+// Connecting to a data source of odbc.ini by its name, as "isql DSN" does.
+SQLRETURN SQL_API SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1,
+                             SQLCHAR* UserName, SQLSMALLINT NameLength2, SQLCHAR* Authentication,
+                             SQLSMALLINT NameLength3) {
+  Connection* connection = AsConnection(ConnectionHandle);
+  if (connection == nullptr) return SQL_INVALID_HANDLE;
+  connection->diagnostics.Clear();
+  return platform::sqlserver::ConnectToDataSource(connection,
+                                                  platform::sqlserver::NarrowInput(ServerName, NameLength1),
+                                                  platform::sqlserver::NarrowInput(UserName, NameLength2),
+                                                  platform::sqlserver::NarrowInput(Authentication, NameLength3));
+}
+
+SQLRETURN SQL_API SQLConnectW(SQLHDBC ConnectionHandle, SQLWCHAR* ServerName, SQLSMALLINT NameLength1,
+                              SQLWCHAR* UserName, SQLSMALLINT NameLength2, SQLWCHAR* Authentication,
+                              SQLSMALLINT NameLength3) {
+  Connection* connection = AsConnection(ConnectionHandle);
+  if (connection == nullptr) return SQL_INVALID_HANDLE;
+  connection->diagnostics.Clear();
+  return platform::sqlserver::ConnectToDataSource(connection,
+                                                  platform::sqlserver::WideInput(ServerName, NameLength1),
+                                                  platform::sqlserver::WideInput(UserName, NameLength2),
+                                                  platform::sqlserver::WideInput(Authentication, NameLength3));
+}
+
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND /*hwnd*/, SQLCHAR* szConnStrIn,
                                    SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
                                    SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,

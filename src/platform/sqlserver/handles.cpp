@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/sqlserver/connection_string.h"
+#include "platform/sqlserver/data_source.h"
 #include "platform/sqlserver/statement.h"
 
 namespace platform {
@@ -13,6 +14,19 @@ namespace {
 Handle* Checked(SQLHANDLE handle, HandleKind kind) {
   Handle* base = static_cast<Handle*>(handle);
   return base != nullptr && base->kind == kind ? base : nullptr;
+}
+
+SQLRETURN LogInAndOpen(Connection* connection, const std::map<std::string, std::string>& pairs) {
+  if (connection->connected) {
+    return connection->diagnostics.Fail(DriverError("08002", "Connection name in use."));
+  }
+  DiagRecord error;
+  if (!LogIn(pairs, &connection->login, &error) ||
+      !connection->session.Open(connection->login.instance_folder, &error)) {
+    return connection->diagnostics.Fail(error);
+  }
+  connection->connected = true;
+  return SQL_SUCCESS;
 }
 
 }  // namespace
@@ -39,22 +53,27 @@ Handle* AsHandle(SQLSMALLINT handle_type, SQLHANDLE handle) {
 }
 
 SQLRETURN Connect(Connection* connection, const std::string& text, std::string* completed) {
-  if (connection->connected) {
-    return connection->diagnostics.Fail(DriverError("08002", "Connection name in use."));
-  }
   std::map<std::string, std::string> pairs;
   if (!ParseConnectionString(text, &pairs)) {
     return connection->diagnostics.Fail(
         DriverError("08001", "The connection string has a '{' without its closing '}'."));
   }
-  DiagRecord error;
-  if (!LogIn(pairs, &connection->login, &error) ||
-      !connection->session.Open(connection->login.instance_folder, &error)) {
-    return connection->diagnostics.Fail(error);
-  }
-  connection->connected = true;
-  *completed = text;
-  return SQL_SUCCESS;
+  const auto dsn = pairs.find("dsn");
+  if (dsn != pairs.end()) AddDataSourceAttributes(dsn->second, &pairs);
+  const SQLRETURN rc = LogInAndOpen(connection, pairs);
+  if (SQL_SUCCEEDED(rc)) *completed = text;
+  return rc;
+}
+
+SQLRETURN ConnectToDataSource(Connection* connection, const std::string& dsn, const std::string& user,
+                              const std::string& password) {
+  // The user and password given with the call override those of the data
+  // source; left empty, the data source's stand.
+  std::map<std::string, std::string> pairs;
+  if (!user.empty()) pairs.emplace("uid", user);
+  if (!password.empty()) pairs.emplace("pwd", password);
+  AddDataSourceAttributes(dsn, &pairs);
+  return LogInAndOpen(connection, pairs);
 }
 
 SQLRETURN Disconnect(Connection* connection) {

@@ -58,8 +58,13 @@ Statement* AsStatement(SQLHANDLE handle);
 Handle* AsHandle(SQLSMALLINT handle_type, SQLHANDLE handle);
 
 // Connects with a connection string; `completed` receives the string the
-// connection was made with.
+// connection was made with. "DSN=<name>" adds the attributes of that data
+// source that the string does not give (AddDataSourceAttributes).
 SQLRETURN Connect(Connection* connection, const std::string& text, std::string* completed);
+// Connects to a data source as SQLConnect does; a non-empty user or password
+// overrides the data source's UID or PWD.
+SQLRETURN ConnectToDataSource(Connection* connection, const std::string& dsn, const std::string& user,
+                              const std::string& password);
 // Frees the connection's statements and closes its session.
 SQLRETURN Disconnect(Connection* connection);
 
