@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <soci/boost-optional.h>
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include "base/code_page.h"
 #include "database/session_factory.h"
@@ -134,14 +135,35 @@ std::vector<std::string> Placeholders(const std::string& statement) {
   return names;
 }
 
-template <typename Record>
-soci::values ToValues(const Record& record) {
-  soci::values values;
-  soci::indicator indicator = soci::i_null;
-  soci::type_conversion<Record>::to_base(record, values, indicator);
-  EXPECT_EQ(indicator, soci::i_ok);
-  return values;
-}
+// A record's values as soci builds them for a statement. soci frees what
+// values::set() allocates only when a statement that used the values is
+// cleaned up, so the values are handed to a statement (that binds none of
+// them) kept for as long as they are read.
+class RecordValues {
+ public:
+  template <typename Record>
+  explicit RecordValues(const Record& record)
+      : values_(ToBase(record)), owner_((session_.prepare << "SELECT 1", soci::use(values_))) {}
+  RecordValues(const RecordValues&) = delete;
+  RecordValues& operator=(const RecordValues&) = delete;
+
+  soci::values& get() { return values_; }
+  operator const soci::values&() const { return values_; }
+
+ private:
+  template <typename Record>
+  static soci::values ToBase(const Record& record) {
+    soci::values values;
+    soci::indicator indicator = soci::i_null;
+    soci::type_conversion<Record>::to_base(record, values, indicator);
+    EXPECT_EQ(indicator, soci::i_ok);
+    return values;
+  }
+
+  soci::session session_{soci::sqlite3, ":memory:"};
+  soci::values values_;
+  soci::statement owner_;
+};
 
 TEST(PatientConversionTest, DefaultRecords) {
   const Patient patient;
@@ -161,7 +183,8 @@ TEST(PatientConversionTest, DefaultRecords) {
 // placeholder without a value leaves a parameter unbound and fails the
 // insert.
 TEST(PatientConversionTest, EveryPlaceholderOfTheInsertsHasAValue) {
-  const soci::values patient = ToValues(FullPatient());
+  const RecordValues patient_values(FullPatient());
+  const soci::values& patient = patient_values;
   const std::vector<std::string> names = Placeholders(kPatientInsert);
   ASSERT_EQ(names.size(), 27u);
   for (const std::string& name : names) {
@@ -171,7 +194,8 @@ TEST(PatientConversionTest, EveryPlaceholderOfTheInsertsHasAValue) {
   // The record's name for the column is no column of the table.
   EXPECT_THROW(patient.get_indicator("rivo"), soci::soci_error);
 
-  const soci::values dir = ToValues(PatientDir());
+  const RecordValues dir_values(PatientDir{});
+  const soci::values& dir = dir_values;
   for (const std::string& name : Placeholders(kPatientDirInsert)) {
     EXPECT_NO_THROW(dir.get_indicator(name)) << name;
   }
@@ -179,7 +203,8 @@ TEST(PatientConversionTest, EveryPlaceholderOfTheInsertsHasAValue) {
 
 TEST(PatientConversionTest, ValuesConvertBackToAnEqualRecord) {
   for (const Patient& original : {FullPatient(), DefaultPatient()}) {
-    const soci::values values = ToValues(original);
+    const RecordValues record_values(original);
+    const soci::values& values = record_values;
     EXPECT_EQ(values.get_indicator("image_repo_id"),
               original.image_repo_id ? soci::i_ok : soci::i_null);
     EXPECT_EQ(values.get_indicator("birth_date"), original.birth_date ? soci::i_ok : soci::i_null);
@@ -196,7 +221,7 @@ TEST(PatientConversionTest, ValuesConvertBackToAnEqualRecord) {
   dir.active = 0;
   dir.patient_id = 8;
   PatientDir copy;
-  soci::type_conversion<PatientDir>::from_base(ToValues(dir), soci::i_ok, copy);
+  soci::type_conversion<PatientDir>::from_base(RecordValues(dir), soci::i_ok, copy);
   EXPECT_EQ(copy.id, 3);
   EXPECT_EQ(copy.path, dir.path);
   EXPECT_EQ(copy.active, 0);
@@ -204,7 +229,8 @@ TEST(PatientConversionTest, ValuesConvertBackToAnEqualRecord) {
 }
 
 TEST(PatientConversionTest, ANullTextOrAMissingNameCannotBeRead) {
-  soci::values values = ToValues(FullPatient());
+  RecordValues record_values(FullPatient());
+  soci::values& values = record_values.get();
   values.set("ssn", std::wstring(), soci::i_null);
   Patient patient;
   try {
@@ -214,7 +240,7 @@ TEST(PatientConversionTest, ANullTextOrAMissingNameCannotBeRead) {
     EXPECT_STREQ(e.what(), "Null value not allowed for this type");
   }
 
-  EXPECT_THROW(soci::type_conversion<Patient>::from_base(ToValues(PatientDir()), soci::i_ok, patient),
+  EXPECT_THROW(soci::type_conversion<Patient>::from_base(RecordValues(PatientDir{}), soci::i_ok, patient),
                soci::soci_error);
 }
 
@@ -226,11 +252,14 @@ class PatientTableTest : public database_testing::SqlServerTest {
         database::BuildConnectionString(database_testing::kServerName, true)));
     session_ << "USE QORA;";
     // The repository that image_repo_id refers to.
+    // A one-shot statement runs as its expression ends, after temporaries
+    // made in it are gone: what it binds must outlive the expression.
     const std::tm now = MakeTm(2024, 1, 1, 0, 0, 0);
+    const std::wstring uid = L"0f8e6a52-53c1-4d3b-a3a0-5b2d9b0c1e77";
+    const std::wstring path = L"\\\\server\\images";
     session_ << "INSERT INTO image_repo (uid, path, active, create_time, update_time)  "
                 "VALUES (:uid, :path, 1, :create_time, :update_time)",
-        soci::use(std::wstring(L"0f8e6a52-53c1-4d3b-a3a0-5b2d9b0c1e77"), "uid"),
-        soci::use(std::wstring(L"\\\\server\\images"), "path"), soci::use(now, "create_time"),
+        soci::use(uid, "uid"), soci::use(path, "path"), soci::use(now, "create_time"),
         soci::use(now, "update_time");
   }
 

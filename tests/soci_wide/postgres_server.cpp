@@ -90,6 +90,8 @@ int FreeLoopbackPort() {
 }  // namespace
 
 PostgresServer::PostgresServer() {
+  testing_support::WriteFile(dir_.path() / "odbc/odbcinst.ini",
+                             "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nDebug=0\nCommLog=0\n");
   // The server's account must reach its folders inside ours.
   chmod(dir_.Utf8().c_str(), 0755);
   socket_dir_ = dir_.Utf8("pg");

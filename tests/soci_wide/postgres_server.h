@@ -28,6 +28,10 @@ class PostgresServer {
   std::string Log() const;
 
   testing_support::TempDir dir_;
+  // Debian registers psqlODBC with CommLog=1, so that every connecting
+  // process writes a log file straight into /tmp; the program reads a
+  // registration of its own, in the server's folder, that logs nothing.
+  testing_support::ScopedEnv odbc_registry_{"ODBCSYSINI", dir_.Utf8("odbc")};
   std::string data_dir_;
   std::string socket_dir_;
   int port_ = 0;

@@ -9,6 +9,7 @@
 
 #include <boost/optional.hpp>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,38 @@ struct OdbcTarget {
 
 void PrintTo(const OdbcTarget& target, std::ostream* os) { *os << target.name; }
 
-// The project's SQL Server stand-in, in a machine folder of its own that
-// lives as long as the test process.
+// The machine folder of the project's SQL Server stand-in, with
+// WINHOST_ROOT pointing at it, shared by every test of the program.
+struct StandInMachine {
+  testing_support::TempDir root;
+  testing_support::ScopedEnv winhost{"WINHOST_ROOT", root.Utf8()};
+};
+
+std::unique_ptr<StandInMachine>& StandInSlot() {
+  static std::unique_ptr<StandInMachine> machine;
+  return machine;
+}
+
+// Removes the machine folder once every test has run and closed its session,
+// before the program exits.
+class StandInEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { StandInSlot().reset(); }
+};
+
+[[maybe_unused]] const ::testing::Environment* const kStandInEnvironment =
+    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+
+// The project's SQL Server stand-in, made on first use.
 std::string SqlServerStandIn() {
-  static testing_support::TempDir* root = [] {
-    auto* dir = new testing_support::TempDir();
-    setenv("WINHOST_ROOT", dir->Utf8().c_str(), 1);
+  std::unique_ptr<StandInMachine>& machine = StandInSlot();
+  if (!machine) {
+    machine = std::make_unique<StandInMachine>();
     std::string error;
     if (!platform::sqlserver::CreateInstance("VAVIVIRAZO", {}, nullptr, &error)) {
       ADD_FAILURE() << "cannot create the SQL Server stand-in: " << error;
     }
-    return dir;
-  }();
-  (void)root;
+  }
   // The driver is named by its file, so that no odbcinst.ini other than the
   // system's (which registers psqlODBC) is needed in this process.
   return std::string("Driver={") + SQLSERVER_ODBC_MODULE + "};Server=localhost\\VAVIVIRAZO;Trusted_Connection=Yes;";
