@@ -34,6 +34,8 @@ struct OdbcTarget {
   // applications, so over it wide values travel through typed elements but
   // dynamic rows see narrow columns.
   bool describes_wide;
+  // Whether a text value can hold U+0000 (PostgreSQL's text cannot).
+  bool holds_nul;
 };
 
 void PrintTo(const OdbcTarget& target, std::ostream* os) { *os << target.name; }
@@ -82,18 +84,18 @@ std::string PostgresConnectionString() {
 std::vector<OdbcTarget> Targets() {
   return {
       // Tables made here live in the session's own scratch database.
-      {"SqlServerStandIn", SqlServerStandIn, "nvarchar(4000)", "[nvarchar(max)]", true},
+      {"SqlServerStandIn", SqlServerStandIn, "nvarchar(4000)", "[nvarchar(max)]", true, true},
       // text is described as a long type of 8,190 characters.
       {"PostgreSQL",
        [] { return PostgresConnectionString(); },
-       "varchar(4000)", "text", false},
+       "varchar(4000)", "text", false, false},
       // With these options text is described as varchar of size 0, as SQL
       // Server's drivers describe nvarchar(max).
       {"PostgreSQLSizeZero",
        [] {
          return PostgresConnectionString() + "TextAsLongVarchar=0;MaxVarcharSize=0;";
        },
-       "varchar(4000)", "text", false},
+       "varchar(4000)", "text", false, false},
   };
 }
 
@@ -321,6 +323,77 @@ TEST_P(WideStringOdbcTest, UnboundedColumnValuesComeBackWhole) {
     EXPECT_EQ(rows[i].size(), all[i].size()) << i;
     EXPECT_TRUE(rows[i] == all[i]) << i;
   }
+}
+
+// A value ends where the driver's length says, not at its first U+0000, on
+// the way in and out, one at a time and in bulk.
+TEST_P(WideStringOdbcTest, EmbeddedNulsSurvive) {
+  if (!GetParam().holds_nul) GTEST_SKIP() << "the database's text cannot hold U+0000";
+  using namespace std::string_literals;
+  const std::vector<std::wstring> values = {L"a\0b"s, L"\0"s, L"\0\0lead"s, L"trail\0"s,
+                                            L"山\0\U0001F600\0 "s};
+  const int count = static_cast<int>(values.size());
+  for (const auto& kind : ColumnKinds()) {
+    SCOPED_TRACE(kind.second);
+    const std::string table = CreateTable("nul_" + kind.first, kind.second);
+    const std::string insert = "insert into " + table + " (id, v) values (:id, :v)";
+    // Rows 0..count-1 go in one at a time, count..2*count-1 in bulk.
+    for (int id = 0; id < count; ++id) {
+      sql_ << insert, soci::use(id, "id"), soci::use(values[id], "v");
+    }
+    std::vector<int> ids;
+    for (int id = count; id < 2 * count; ++id) ids.push_back(id);
+    sql_ << insert, soci::use(ids, "id"), soci::use(values, "v");
+
+    for (int id = 0; id < 2 * count; ++id) {
+      std::wstring one;
+      sql_ << "select v from " + table + " where id = :id", soci::use(id, "id"), soci::into(one);
+      EXPECT_TRUE(values[id % count] == one) << "row " << id << " read alone, " << one.size()
+                                             << " characters";
+    }
+    std::vector<std::wstring> all(2 * count + 1);
+    sql_ << "select v from " + table + " order by id", soci::into(all);
+    ASSERT_EQ(values.size() * 2, all.size());
+    for (int id = 0; id < 2 * count; ++id) {
+      EXPECT_TRUE(values[id % count] == all[id]) << "row " << id << " read in bulk, "
+                                                 << all[id].size() << " characters";
+    }
+  }
+}
+
+// A value longer than the largest buffer the backend gives a value (100 MiB
+// of UTF-16) would come back cut: reading it raises an error instead, alone
+// and in bulk.
+TEST_P(WideStringOdbcTest, ValueOverTheBufferCapIsRefused) {
+  const std::string table = CreateTable("over_cap", GetParam().unbounded_type);
+  const size_t cap_units = 100u * 1024 * 1024 / 2;
+  {
+    // Narrow ASCII keeps the client's copy small; it is the same text.
+    const std::string big(cap_units + 1, 'x');
+    sql_ << "insert into " + table + " (id, v) values (1, :v)", soci::use(big, "v");
+  }
+  sql_ << "insert into " + table + " (id, v) values (0, 'short')";
+
+  // The bulk read reaches the long value after one that fits.
+  std::wstring one;
+  std::vector<std::wstring> all(4);
+  const std::vector<std::function<void()>> reads = {
+      [&] { sql_ << "select v from " + table + " where id = 1", soci::into(one); },
+      [&] { sql_ << "select v from " + table + " order by id", soci::into(all); },
+  };
+  for (size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "alone" : "in bulk");
+    try {
+      reads[i]();
+      ADD_FAILURE() << "read without an error";
+    } catch (const soci::soci_error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("Buffer size overflow")) << e.what();
+    }
+  }
+
+  // The value that fits still reads, on the same session.
+  sql_ << "select v from " + table + " where id = 0", soci::into(one);
+  EXPECT_EQ(L"short", one);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WideStringOdbcTest, ::testing::ValuesIn(Targets()),
