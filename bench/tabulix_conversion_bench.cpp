@@ -53,9 +53,6 @@ bool MakeMiddleTable(const fs::path& folder, int patients) {
   DATA4* empty = d4create(context.Code(), (folder / "EMPTY.DBF").c_str(), tabulix::kMiddleLayoutFields,
                           kMiddleTags);
   if (empty == nullptr || d4close(empty) != 0) return false;
-  fs::rename(folder / "EMPTY.CDX", folder / "PATIENTS.CDX");
-  fs::remove(folder / "EMPTY.DBF");
-  fs::remove(folder / "EMPTY.FPT");
   DATA4* data = d4create(context.Code(), (folder / "PATIENTS.DBF").c_str(), tabulix::kMiddleLayoutFields,
                          nullptr);
   if (data == nullptr) return false;
@@ -73,7 +70,11 @@ bool MakeMiddleTable(const fs::path& folder, int patients) {
     if (d4append(data) != 0) return false;
     if (i % 50 == 0) d4delete(data);
   }
-  return d4close(data) == 0;
+  if (d4close(data) != 0) return false;
+  fs::rename(folder / "EMPTY.CDX", folder / "PATIENTS.CDX");
+  fs::remove(folder / "EMPTY.DBF");
+  fs::remove(folder / "EMPTY.FPT");
+  return true;
 }
 
 // The table has the current layout and every live patient.
