@@ -75,14 +75,17 @@ int PatientTable::AddPatientWithNumber(const PatientArgs& args, const std::strin
   return 0;
 }
 
+// The answer of -u and -d when no single live patient has the number.
+int PatientTable::AnswerNotFound(const std::string& number) {
+  log_ << "No record with number = " << number << "\n";
+  FlushLog();
+  Refuse("no single patient has the number \"" + number + "\"");
+  Print("1");
+  return 1;
+}
+
 int PatientTable::UpdateByNumber(const std::string& number, const PatientArgs& args) {
-  if (!FindExactNumber(number)) {
-    log_ << "No record with number = " << number << "\n";
-    FlushLog();
-    Refuse("no single patient has the number \"" + number + "\"");
-    Print("1");
-    return 1;
-  }
+  if (!FindExactNumber(number)) return AnswerNotFound(number);
   log_ << "update_patient # " << d4recNoLow(table_.Handle()) << " with number = " << number << "\n";
   const std::string stored_number = patient_.numero;
   args.CopyTo(&patient_);
@@ -112,13 +115,7 @@ int PatientTable::UpdatePatient() {
 }
 
 int PatientTable::DeleteByNumber(const std::string& number) {
-  if (!FindExactNumber(number)) {
-    log_ << "No record with number = " << number << "\n";
-    FlushLog();
-    Refuse("no single patient has the number \"" + number + "\"");
-    Print("1");
-    return 1;
-  }
+  if (!FindExactNumber(number)) return AnswerNotFound(number);
   log_ << "delete_patient # " << d4recNoLow(table_.Handle()) << " with number = " << number << "\n";
   const int result = DeletePatient();
   log_ << (result == 0 ? "record deleted\n" : "failed to delete record\n");

@@ -86,6 +86,7 @@ class PatientTable {
   bool FindExactNumber(const std::string& number);
   long CountExactMatches(const std::string& number, long* last_match);
   bool FindNumberAnyCase(const std::string& number);
+  int AnswerNotFound(const std::string& number);
   int UpdatePatient();
   int DeletePatient();
   bool SelectTag(const char* tag_name);
