@@ -125,4 +125,55 @@ bool RepairHistoryDao::UpdateToFixed(int id) {
   return false;
 }
 
+bool RepairHistoryDao::FindSame(const RepairHistory& record, int& id) {
+  base::TrackMethodLog track("database::RepairHistoryDao::FindSame");
+  std::string sql =
+      "SELECT id FROM history WHERE qora_repo_uid=:qora_repo_uid AND patient_dir=:patient_dir "
+      "AND status=:status AND ";
+  sql += record.patient_info ? "patient_info=:patient_info" : "patient_info IS NULL";
+  id = 0;
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    int found = 0;
+    soci::statement statement(session);
+    statement.exchange(soci::into(found));
+    statement.exchange(soci::use(record.qora_repo_uid, "qora_repo_uid"));
+    statement.exchange(soci::use(record.patient_dir, "patient_dir"));
+    statement.exchange(soci::use(record.status, "status"));
+    if (record.patient_info) statement.exchange(soci::use(*record.patient_info, "patient_info"));
+    statement.alloc();
+    statement.prepare(sql);
+    statement.define_and_bind();
+    if (statement.execute(true)) id = found;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to find history in DB. patient_dir: {}. Error: {}.",
+              base::WideToUtf8(record.patient_dir), e.what());
+  }
+  return false;
+}
+
+bool RepairHistoryDao::UpdatePatientDir(int id, const std::wstring& patient_dir) {
+  base::TrackMethodLog track("database::RepairHistoryDao::UpdatePatientDir");
+  const std::string sql = "UPDATE history SET patient_dir=:patient_dir WHERE id=:id";
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    soci::transaction transaction(session);
+    soci::statement statement =
+        (session.prepare << sql, soci::use(patient_dir, "patient_dir"), soci::use(id, "id"));
+    statement.execute(true);
+    const long long affected_rows = statement.get_affected_rows();
+    if (affected_rows != 1) {
+      LOG_WARN("Result of update Migration.dbo.history is invalid. affected_rows: {}.",
+               affected_rows);
+      return false;
+    }
+    transaction.commit();
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to update Migration.dbo.history in DB. id: {}. Error: {}.", id, e.what());
+  }
+  return false;
+}
+
 }  // namespace database

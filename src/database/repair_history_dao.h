@@ -39,6 +39,11 @@ class RepairHistoryDao {
              std::vector<RepairHistory>& rows);
   // Marks the row "Fixed"; false unless exactly one row changed.
   bool UpdateToFixed(int id);
+  // The id of a row of the record's folder and repository with the same
+  // status and patient summary (an empty one matching NULL); 0 when none.
+  bool FindSame(const RepairHistory& record, int& id);
+  // Gives the row another folder; false unless exactly one row changed.
+  bool UpdatePatientDir(int id, const std::wstring& patient_dir);
 
  private:
   std::string database_name_;

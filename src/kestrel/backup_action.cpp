@@ -3,6 +3,7 @@
 #include "base/code_page.h"
 #include "base/file_util.h"
 #include "base/log.h"
+#include "kestrel/kill_point.h"
 
 namespace kes {
 
@@ -45,6 +46,7 @@ bool BackupAction::Backup() {
       return false;
     }
     error.clear();
+    KES_KILL_POINT("backup_moved");
   }
   return true;
 }

@@ -11,7 +11,9 @@
 #include "base/uuid.h"
 #include "kestrel/common.h"
 #include "kestrel/dir_entries.h"
+#include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
+#include "kestrel/migration_marker.h"
 #include "kestrel/upgrade_manager.h"
 
 namespace kes {
@@ -39,10 +41,39 @@ std::wstring JournalDir(const std::wstring& archive_root, int generation) {
 bool UpgradeManager::BackupDatabase() {
   kes::TrackMethodLog trace("kes::UpgradeManager::BackupDatabase");
   if (!PrepareBackup()) return false;
+  // A check only copies. A migration marks its backup folder before the
+  // first file leaves the archive, so that a run stopped from here on is
+  // found and completed by the next one.
+  if (!check_mode_ && !MarkBackupDir()) return false;
   for (BackupAction& action : backup_actions_) {
     if (!action.Backup()) return false;
   }
   return true;
+}
+
+bool UpgradeManager::MarkBackupDir() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::MarkBackupDir");
+  std::vector<MarkedFile> files;
+  for (const BackupAction& action : backup_actions_) {
+    for (const auto& item : action.items()) files.push_back({item->source(), item->backup_path()});
+  }
+  std::string error;
+  if (!WriteMigrationMarker(archive_root_, backup_dir_, files, &error)) {
+    LOG_ERROR("Failed to mark the backup folder {} of this migration: {}.", U8(backup_dir_), error);
+    return false;
+  }
+  KES_KILL_POINT("backup_marked");
+  return true;
+}
+
+void UpgradeManager::UnmarkBackupDir() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::UnmarkBackupDir");
+  std::string error;
+  if (!RemoveMigrationMarker(backup_dir_, &error)) {
+    // The next migration then takes this one for interrupted and runs it
+    // again over the registered folders, which changes nothing.
+    LOG_WARN("Remove the mark of the backup folder {} failed: {}.", U8(backup_dir_), error);
+  }
 }
 
 bool UpgradeManager::PrepareBackup() {

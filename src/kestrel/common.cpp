@@ -16,6 +16,9 @@ const std::wstring kPatientsFpt = L"PATIENTS.fpt";
 const std::wstring kTrqDataFolder = L".trq_data";
 const std::wstring kFileDataName = L"FILEDATA.TXT";
 const std::wstring kPhotoStem = L"PQPAT";
+const std::wstring kPatientDataFolder = L".data";
+const std::wstring kJournalOutputFolder = L"JrnFromTabulix";
+const std::wstring kDbOutputFolder = L"DBFromJournal";
 
 const std::wregex kQoraFolderNamePattern(L"^[A-Za-z0-9]{20,32}$", std::regex::ECMAScript);
 const std::wregex kBucketFolderPattern(L"^[A-Za-z0-9](\\.)(K|k)(X|x)(M|m)$",
@@ -63,6 +66,9 @@ PatientDirLookup PatientCreator::LookUpPatientDir(const std::wstring& patient_di
   return IsPatientDirExisted(patient_dir) ? PatientDirLookup::kRegistered
                                           : PatientDirLookup::kNotRegistered;
 }
+
+void QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
+                                     const database::Patient* /*patient*/, int /*code*/) {}
 
 void QuarantineHandler::Handle(const std::wstring& patient_dir,
                                const database::Patient* /*patient*/, int code) {

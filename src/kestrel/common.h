@@ -32,6 +32,10 @@ extern const std::wstring kPatientsFpt;   // "PATIENTS.fpt"
 extern const std::wstring kTrqDataFolder; // ".trq_data"
 extern const std::wstring kFileDataName;  // "FILEDATA.TXT"
 extern const std::wstring kPhotoStem;     // "PQPAT"
+extern const std::wstring kPatientDataFolder;   // ".data": a patient folder's own data
+// What the conversion writes into the backup folder.
+extern const std::wstring kJournalOutputFolder; // "JrnFromTabulix"
+extern const std::wstring kDbOutputFolder;      // "DBFromJournal"
 
 // Whole-name patterns (ECMAScript, case-sensitive), matched against a file
 // or folder name, never against a path.
@@ -75,6 +79,12 @@ class PatientCreator {
 
 class QuarantineHandler {
  public:
+  // A folder is about to move into quarantine as `target`; Handle follows
+  // with the path the folder has after the move (its old one when the move
+  // failed). A handler whose record must outlive a run stopped between the
+  // move and Handle records it here. By default nothing is done.
+  virtual void HandleMoving(const std::wstring& target, const database::Patient* patient,
+                            int code);
   // Records a folder's outcome; `patient` is null when none could be read.
   virtual void Handle(const std::wstring& patient_dir, const database::Patient* patient,
                       int code);

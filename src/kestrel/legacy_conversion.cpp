@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "base/process_util.h"
 #include "kestrel/common.h"
+#include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
 #include "kestrel/tool_exit.h"
 #include "kestrel/upgrade_manager.h"
@@ -22,8 +23,6 @@ namespace {
 // Each tool in a folder of its own name beside the upgrade tool.
 const wchar_t kTabulixIngestTool[] = L"tabulix_ingest_tool";
 const wchar_t kJournalIngestTool[] = L"jrn_ingest_tool";
-const wchar_t kJournalOutputFolder[] = L"JrnFromTabulix";
-const wchar_t kDbOutputFolder[] = L"DBFromJournal";
 const wchar_t kPatientDbName[] = L"patient.db";
 // The table tool's command line ends in a blank, the journal tool's does not.
 const wchar_t kTabulixCommand[] = L"\"%ls\" -p \"%ls\" -o \"%ls\" ";
@@ -85,6 +84,7 @@ std::wstring UpgradeManager::ConvertTabulixToJournal(const std::wstring& table_f
   const bool ran = base::RunProcessAndWait(command, true, &exit) && !exit.signaled;
   if (!ran) LOG_ERROR("Run tabulix ingest tool failed!");
   LogToolExit(exit);
+  KES_KILL_POINT("conversion");
   return ran ? output : L"";
 }
 
@@ -126,6 +126,7 @@ std::wstring UpgradeManager::ConvertJournalToDb(const std::wstring& journal_fold
   base::SetCurrentDir(previous_dir);
   LOG_INFO("Set current dir:{}", U8(previous_dir));
   LogToolExit(exit);
+  KES_KILL_POINT("conversion");
   return ran ? base::JoinPath(output, kPatientDbName) : L"";
 }
 

@@ -11,6 +11,7 @@
 #include "database/repair_status.h"
 #include "kestrel/archive_rules.h"
 #include "kestrel/dir_entries.h"
+#include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
 #include "kestrel/patient_convert.h"
 #include "kestrel/patient_file.h"
@@ -75,6 +76,7 @@ bool Migrator::Run() {
     } catch (const std::exception& e) {
       LOG_ERROR("Handle patient DIR failed. path:{}. Error: {}.", U8(dir), e.what());
     }
+    KES_KILL_POINT("folder_handled");
     std::cout << "\r" << ++n << "/" << total << " folder(s) processed";
     const auto now = std::chrono::steady_clock::now();
     if (n == total || now - shown >= kProgressShowInterval) {
@@ -177,8 +179,10 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   const std::wstring original_photo = patient.photo;
   patient.photo = MigratePatientPhoto(patient_dir, original_photo);
   const std::wstring moved_photo = patient.photo;
+  if (moved_photo != original_photo) KES_KILL_POINT("photo_moved");
 
   const int code = creator_->Create(patient, patient_dir);
+  KES_KILL_POINT("patient_inserted");
   if (code != database::Ok) RestorePatientPhoto(moved_photo, original_photo, patient);
 
   quarantine_handler_->Handle(patient_dir, &patient, code);
@@ -211,9 +215,7 @@ bool Migrator::ReadJournalPatient(const std::wstring& patient_dir,
     return false;
   }
   ConvertPatientForReport(row, patient);
-  const std::wstring moved = MoveToQuarantineFolder(patient_dir);
-  quarantine_handler_->Handle(moved, &patient, code);
-  reporter_->Report(moved, &patient, code);
+  const std::wstring moved = QuarantineFolder(patient_dir, &patient, code);
   LOG_WARN("Handle patient DIR end. path:{}, code:{}. Get patient failed.", U8(moved), code);
   return false;
 }
@@ -269,11 +271,20 @@ bool Migrator::GetPatientFromFile(const std::wstring& patient_dir,
   return true;
 }
 
-void Migrator::QuarantineFolder(const std::wstring& patient_dir,
-                                const database::Patient* patient, int code) {
+std::wstring Migrator::QuarantineFolder(const std::wstring& patient_dir,
+                                        const database::Patient* patient, int code) {
+  // The outcome is handed over before the move too, under the folder's
+  // place in quarantine: a run stopped right after the move must not leave
+  // a quarantined folder that no record names. A check moves nothing.
+  if (!quarantine_dir_.empty()) {
+    quarantine_handler_->HandleMoving(QuarantineTarget(patient_dir), patient, code);
+    KES_KILL_POINT("quarantine_row");
+  }
   const std::wstring moved = MoveToQuarantineFolder(patient_dir);
+  KES_KILL_POINT("quarantine_moved");
   quarantine_handler_->Handle(moved, patient, code);
   reporter_->Report(moved, patient, code);
+  return moved;
 }
 
 void Migrator::ReportEmpty(const std::wstring& patient_dir) {
@@ -281,12 +292,17 @@ void Migrator::ReportEmpty(const std::wstring& patient_dir) {
   LOG_INFO("Empty patient DIR. path:{}.", U8(patient_dir));
 }
 
-std::wstring Migrator::MoveToQuarantineFolder(const std::wstring& patient_dir) {
+std::wstring Migrator::QuarantineTarget(const std::wstring& patient_dir) const {
   const std::wstring name = LastPathElement(patient_dir);
   std::wstring target = base::JoinPath(quarantine_dir_, name);
   for (int i = 1; base::PathExists(target); ++i) {
     target = base::JoinPath(quarantine_dir_, name + L"_" + std::to_wstring(i));
   }
+  return target;
+}
+
+std::wstring Migrator::MoveToQuarantineFolder(const std::wstring& patient_dir) {
+  const std::wstring target = QuarantineTarget(patient_dir);
   std::string errors;
   if (base::RenameWithRetry(patient_dir, target, kQuarantineRenameTries, &errors)) {
     LOG_INFO("Rename patient folder from [{}] to [{}].", U8(patient_dir), U8(target));
@@ -306,6 +322,8 @@ std::wstring Migrator::MigratePatientPhoto(const std::wstring& patient_dir,
   const std::wstring data_dir = GetPatientDataDir(patient_dir);
   if (data_dir.empty()) return photo;
   const std::wstring target = base::JoinPath(data_dir, LastPathElement(photo));
+  // An interrupted run may have moved it already.
+  if (target == photo) return photo;
   LOG_INFO("Rename photo from {} to {}", U8(photo), U8(target));
   std::string error;
   if (base::MovePath(photo, target, &error)) return target;

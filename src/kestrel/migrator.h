@@ -61,9 +61,11 @@ class Migrator {
   bool ReadFileDataPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
                            database::Patient& patient);
   // Moves the folder into quarantine and hands its new path to the
-  // quarantine handler and the reporter.
-  void QuarantineFolder(const std::wstring& patient_dir, const database::Patient* patient,
-                        int code);
+  // quarantine handler and the reporter; returns that path.
+  std::wstring QuarantineFolder(const std::wstring& patient_dir, const database::Patient* patient,
+                                int code);
+  // The first free name for the folder in the quarantine folder.
+  std::wstring QuarantineTarget(const std::wstring& patient_dir) const;
   void ReportEmpty(const std::wstring& patient_dir);
   void RestorePatientPhoto(const std::wstring& moved, const std::wstring& original,
                            database::Patient& patient);

@@ -58,6 +58,17 @@ void FillPatient(const pt::ptree& section, database::Patient& patient) {
   patient.photo = base::AnsiToWide(photo);
 }
 
+// The path of the first "PQPAT.*" file listed, or empty.
+std::wstring FindPhotoEntry(const std::vector<DirEntry>& entries) {
+  for (const DirEntry& entry : entries) {
+    if (entry.type != EntryType::kFile) continue;
+    const size_t dot = entry.name.rfind(L'.');
+    const std::wstring stem = dot == std::wstring::npos ? entry.name : entry.name.substr(0, dot);
+    if (base::AsciiIEquals(stem, kPhotoStem)) return entry.path;
+  }
+  return L"";
+}
+
 }  // namespace
 
 bool ParsePatientFile(const std::wstring& path, database::Patient& patient) {
@@ -103,17 +114,18 @@ void SetPatientPhotoPath(const std::wstring& patient_dir, std::wstring& photo) {
 
 void SetPatientPhotoPath(const std::vector<DirEntry>& entries, std::wstring& photo) {
   if (photo.empty()) return;
-  photo.clear();
-  for (const DirEntry& entry : entries) {
-    if (entry.type != EntryType::kFile) continue;
-    const size_t dot = entry.name.rfind(L'.');
-    const std::wstring stem = dot == std::wstring::npos ? entry.name : entry.name.substr(0, dot);
-    if (base::AsciiIEquals(stem, kPhotoStem)) {
-      photo = entry.path;
-      LOG_DEBUG("Found patient photo :{}.", base::WideToUtf8(photo));
-      return;
+  photo = FindPhotoEntry(entries);
+  if (photo.empty()) {
+    // A run stopped after it moved the photo into the folder's data folder
+    // left it there.
+    const DirEntry* data_dir = FindFixedEntry(entries, kPatientDataFolder);
+    std::vector<DirEntry> data_entries;
+    if (data_dir != nullptr && data_dir->type == EntryType::kFolder &&
+        ListDirEntries(data_dir->path, data_entries, nullptr)) {
+      photo = FindPhotoEntry(data_entries);
     }
   }
+  if (!photo.empty()) LOG_DEBUG("Found patient photo :{}.", base::WideToUtf8(photo));
 }
 
 }  // namespace kes

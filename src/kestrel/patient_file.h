@@ -19,7 +19,8 @@ bool ParsePatientFile(const std::wstring& path, database::Patient& patient);
 void ConvertInfoLineBreaks(std::string& text);
 
 // When `photo` (the file's has-photo flag) is set, replaces it by the path
-// of the folder's "PQPAT.*" file, or clears it when there is none.
+// of the folder's "PQPAT.*" file, else of one in the folder's ".data" (where
+// an interrupted run moved it), or clears it when there is none.
 void SetPatientPhotoPath(const std::wstring& patient_dir, std::wstring& photo);
 // The same from the folder's listing, made by a caller that has it.
 void SetPatientPhotoPath(const std::vector<DirEntry>& entries, std::wstring& photo);

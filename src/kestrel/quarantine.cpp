@@ -45,9 +45,8 @@ bool Quarantine::Open() {
   return false;
 }
 
-void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient* patient,
-                        int code) {
-  kes::TrackMethodLog trace("kes::Quarantine::Handle");
+database::RepairHistory Quarantine::MakeRow(const std::wstring& patient_dir,
+                                            const database::Patient* patient, int code) const {
   database::RepairHistory history;
   history.id = 0;
   history.patient_dir =
@@ -55,12 +54,54 @@ void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient
   history.qora_repo_uid = repo_uid_;
   history.status = code;
   history.patient_info = PatientToJson(patient);
+  return history;
+}
+
+int Quarantine::Insert(const database::RepairHistory& history) {
   database::RepairHistoryDao dao(kMigrationDatabase);
   int new_id = 0;
   if (!dao.Create(history, new_id) || new_id == 0) {
     // The folder is named so that a missing history row can be found.
-    LOG_ERROR("Create history failed. patient_dir: {}.", base::WideToUtf8(patient_dir));
+    LOG_ERROR("Create history failed. patient_dir: {}.", base::WideToUtf8(history.patient_dir));
+    return 0;
   }
+  return new_id;
+}
+
+void Quarantine::HandleMoving(const std::wstring& target, const database::Patient* patient,
+                              int code) {
+  kes::TrackMethodLog trace("kes::Quarantine::HandleMoving");
+  const database::RepairHistory history = MakeRow(target, patient, code);
+  // The target is free, so a row naming it is that of a move that never
+  // happened: the run that wrote it was stopped in between.
+  database::RepairHistoryDao dao(kMigrationDatabase);
+  int id = 0;
+  if (dao.FindSame(history, id) && id != 0) {
+    LOG_INFO("History row {} of an interrupted run names {} already.", id,
+             base::WideToUtf8(history.patient_dir));
+  } else {
+    id = Insert(history);
+  }
+  moving_target_ = target;
+  moving_row_id_ = id;
+}
+
+void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient* patient,
+                        int code) {
+  kes::TrackMethodLog trace("kes::Quarantine::Handle");
+  const std::wstring target = moving_target_;
+  const int id = moving_row_id_;
+  moving_target_.clear();
+  moving_row_id_ = 0;
+  if (!target.empty() && id != 0) {
+    if (patient_dir == target) return;  // the row names the folder already
+    const std::wstring stored =
+        base::RebasePath(patient_dir, archive_root_, database::kImageRepoPlaceholder);
+    if (database::RepairHistoryDao(kMigrationDatabase).UpdatePatientDir(id, stored)) return;
+    LOG_ERROR("Correct history row {} to patient_dir {} failed.", id, base::WideToUtf8(stored));
+    return;
+  }
+  Insert(MakeRow(patient_dir, patient, code));
 }
 
 bool ReadRepoUid(const std::wstring& archive_root, std::wstring& uid) {

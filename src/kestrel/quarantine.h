@@ -11,6 +11,7 @@
 #include <boost/optional.hpp>
 
 #include "database/patient.h"
+#include "database/repair_history.h"
 #include "kestrel/common.h"
 #include "kestrel/db_handler.h"
 
@@ -26,15 +27,31 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // Reads the repository uid and registers the connection pool
   // "Migration". The base's own connection stays unused.
   bool Open() override;
-  // Writes the folder's history row; a failure is logged, not passed on.
+  // Writes the history row of a folder that is about to move into
+  // quarantine, naming the folder's place there, so that a run stopped
+  // right after the move leaves no quarantined folder without its row. A
+  // row of the same place and outcome that an interrupted run wrote before
+  // a move that never happened is taken over instead.
+  void HandleMoving(const std::wstring& target, const database::Patient* patient,
+                    int code) override;
+  // Writes the folder's history row, or, after HandleMoving, corrects that
+  // row when the folder did not move. A failure is logged, not passed on.
   void Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
 
   const std::wstring& repo_uid() const { return repo_uid_; }
 
  private:
+  database::RepairHistory MakeRow(const std::wstring& patient_dir,
+                                  const database::Patient* patient, int code) const;
+  // Inserts the row; its id, or 0 when it failed.
+  int Insert(const database::RepairHistory& history);
+
   std::wstring repo_uid_;
   std::wstring archive_root_;
+  // The row HandleMoving wrote for the folder Handle is called for next.
+  std::wstring moving_target_;
+  int moving_row_id_ = 0;
 };
 
 // The archive's repository uid, read as the repository's own row reads it

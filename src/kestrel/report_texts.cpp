@@ -27,6 +27,8 @@ std::string GetUpgradeErrorText(int code) {
       return "Failed to open ZadeziDuru database!";
     case 9:
       return "Failed to create quarantine folder!";
+    case 11:
+      return "A migration of this archive was interrupted; run the migration again to complete it.";
     default:
       return "Unknown error!";
   }

@@ -14,7 +14,9 @@
 #include "kestrel/check_report.h"
 #include "kestrel/common.h"
 #include "kestrel/hvs_db_handler.h"
+#include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
+#include "kestrel/migration_recovery.h"
 #include "kestrel/migrator.h"
 #include "kestrel/quarantine.h"
 #include "kestrel/report_texts.h"
@@ -32,6 +34,8 @@ constexpr int kBannerWidth = 120;
 // own and reads "Unknown error!" in the report; it stays clear of the codes
 // the run's steps set.
 constexpr int kUnexpectedErrorCode = 12;
+// A check on an archive whose migration was stopped before its end.
+constexpr int kInterruptedMigrationCode = 11;
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
@@ -98,7 +102,9 @@ bool UpgradeManager::UpgradeSteps() {
   // Patients are registered from here on: the legacy store stays in the
   // backup folder whatever happens next.
   store_restorable_ = false;
+  KES_KILL_POINT("migration_run");
   AfterMigration();
+  UnmarkBackupDir();
   return true;
 }
 
@@ -168,12 +174,23 @@ void UpgradeManager::CloseLegacyDatabase() {
 bool UpgradeManager::Prepare() {
   kes::TrackMethodLog trace("kes::UpgradeManager::Prepare");
   // A check stopped half-way may have left its working folder, and an
-  // older tool's check the legacy files in it: they go back before the
-  // generation is read from the files in place.
-  const bool recovered = RecoverSanityCheckDir(archive_root_);
+  // older tool's check the legacy files in it; a migration stopped
+  // half-way its marked backup folder. The legacy files go back before the
+  // generation is read from the files in place. A check leaves an
+  // interrupted migration to the migration, which alone can complete it.
+  const bool interrupted = check_mode_ && HasInterruptedMigration(archive_root_);
+  bool recovered = true;
+  if (!interrupted) {
+    recovered = RecoverSanityCheckDir(archive_root_) &&
+                (check_mode_ || RecoverInterruptedMigrations(archive_root_));
+  }
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
   if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(trq_version_));
+  if (interrupted) {
+    error_code_ = kInterruptedMigrationCode;
+    return false;
+  }
   if (!recovered) {
     error_code_ = 5;
     return false;

@@ -78,6 +78,11 @@ class UpgradeManager {
   std::wstring CreateBackupDir();
   bool PrepareBackupTabulix(const std::wstring& folder);
   bool PrepareBackupJournal(const std::wstring& folder);
+  // The mark of a migration in progress in the backup folder: written
+  // before the first legacy file moves, removed once the run has ended
+  // well. False, with an error line, when it cannot be written.
+  bool MarkBackupDir();
+  void UnmarkBackupDir();
   // False when a file could not be put back. A check moved nothing out of
   // the archive: its restore only removes its working folder.
   bool RestoreDatabase();

@@ -7,6 +7,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "base/code_page.h"
+#include "base/file_util.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "kestrel/archive_rules.h"
@@ -208,8 +209,14 @@ std::string VandlePatientDbHandler::GetPatientPhoto(int pt_key,
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientPhoto");
   switch (TrqVersion()) {
     case kTrq7: {
+      // A run stopped after it moved the photo into the folder's data
+      // folder left it there.
       std::wstring photo;
-      if (!ResolveExistingFixedName(patient_dir, L"PQPAT.JPG", photo)) return "";
+      if (!ResolveExistingFixedName(patient_dir, L"PQPAT.JPG", photo) &&
+          !ResolveExistingFixedName(ResolveFixedName(patient_dir, kPatientDataFolder),
+                                    L"PQPAT.JPG", photo)) {
+        return "";
+      }
       return base::WideToUtf8(photo);
     }
     case kTrq8: {
@@ -227,7 +234,12 @@ std::string VandlePatientDbHandler::GetPatientPhoto(int pt_key,
       }
       std::wstring photo_dir = ResolveFixedName(patient_dir, kTrqDataFolder);
       photo_dir = ResolveFixedName(ResolveFixedName(photo_dir, L".version_4.4"), L".pt");
-      return base::JoinPath(base::WideToUtf8(photo_dir), name);
+      const std::string photo = base::JoinPath(base::WideToUtf8(photo_dir), name);
+      // Where a run stopped after moving it left it.
+      const std::string moved = base::JoinPath(
+          base::WideToUtf8(ResolveFixedName(patient_dir, kPatientDataFolder)), name);
+      if (!base::PathExists(photo) && base::PathExists(moved)) return moved;
+      return photo;
     }
     default:
       return "";

@@ -13,7 +13,9 @@ TEST(ReportTextsTest, UpgradeErrorTexts) {
             "Failed to connect Lumaro database! Please verify SQL Server is installed!");
   EXPECT_EQ(kes::GetUpgradeErrorText(7), "Failed to open ZadeziDuru database!");
   EXPECT_EQ(kes::GetUpgradeErrorText(9), "Failed to create quarantine folder!");
-  for (int code : {8, 10, 11, -1}) EXPECT_EQ(kes::GetUpgradeErrorText(code), "Unknown error!");
+  EXPECT_EQ(kes::GetUpgradeErrorText(11),
+            "A migration of this archive was interrupted; run the migration again to complete it.");
+  for (int code : {8, 10, 12, -1}) EXPECT_EQ(kes::GetUpgradeErrorText(code), "Unknown error!");
 }
 
 TEST(ReportTextsTest, LevelOfAStatus) {

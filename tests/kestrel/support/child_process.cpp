@@ -84,6 +84,7 @@ ChildResult RunChild(const ChildRun& run) {
   }
   result.exited = WIFEXITED(status);
   if (result.exited) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadFile(dir.path() / "stdout");
   result.err = ReadFile(dir.path() / "stderr");
   return result;

@@ -23,6 +23,7 @@ struct ChildResult {
   std::string err;
   int exit_code = -1;  // the exit value as the parent sees it (0..255)
   bool exited = false;
+  int signal = 0;  // the signal that ended it, when it did not exit
 };
 
 // Starts the child, waits for it and returns what it wrote. Fails the

@@ -1,0 +1,24 @@
+#pragma once
+
+// Named points of a run at which a test build of the program ends itself
+// abruptly, as a power cut or a killed process would, so that tests can
+// stop a migration at exactly that moment and check what the next run
+// makes of it. In the program itself the points are nothing at all.
+//
+// The test build (kestrel_killable) defines KESTREL_KILL_POINTS and reads
+// the environment variable "KESTREL_KILL_AT" as "<name>:<n>": the n-th time
+// the point <name> is reached, the process is killed there.
+
+#ifdef KESTREL_KILL_POINTS
+
+namespace kes {
+void ReachKillPoint(const char* name);
+}  // namespace kes
+
+#define KES_KILL_POINT(name) ::kes::ReachKillPoint(name)
+
+#else
+
+#define KES_KILL_POINT(name) ((void)0)
+
+#endif

@@ -1,0 +1,46 @@
+#pragma once
+
+// The mark of a migration in progress: a small file in the migration's
+// backup folder, written before the first legacy file leaves the archive
+// and removed only when the run has ended well (or when a restore brought
+// every file back). A run that a power cut or a kill stops leaves it, and
+// the next run finds there where every legacy file came from and where it
+// went.
+//
+// The paths are stored relative to the archive root, so the mark still
+// holds when the archive is reached under another name (a mapped drive and
+// its network path).
+
+#include <string>
+#include <vector>
+
+namespace kes {
+
+// "migration_in_progress.json"
+extern const wchar_t kMigrationMarkerName[];
+
+struct MarkedFile {
+  std::wstring source;       // the legacy file's place in the archive
+  std::wstring backup_path;  // its place in the backup folder
+};
+
+// Writes the mark into `backup_dir` so that it survives a power cut: the
+// file reaches the disk whole under its name, and so do the folders up to
+// the archive root. Never replaces an existing mark. False with `error`
+// set when it could not be made.
+bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
+                          const std::vector<MarkedFile>& files, std::string* error);
+
+// The mark's files, their paths made whole on `archive_root`. False with
+// `error` set when the mark cannot be read, is not one of ours, or names a
+// path outside the archive root or a backup place outside `backup_dir`.
+bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
+                         std::vector<MarkedFile>& files, std::string* error);
+
+bool HasMigrationMarker(const std::wstring& backup_dir);
+
+// Removes the mark and puts the removal on the disk. A missing mark is
+// success.
+bool RemoveMigrationMarker(const std::wstring& backup_dir, std::string* error);
+
+}  // namespace kes

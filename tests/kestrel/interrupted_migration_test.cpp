@@ -1,0 +1,325 @@
+// Migrations killed at a spread of points and then run again to completion,
+// on a generated archive of generation 3 and one of generation 1, against
+// the SQL Server stand-in. The program runs as a child process: its test
+// build, kestrel_killable, kills itself with SIGKILL the n-th time it
+// reaches a named point, so every kill lands at the same moment of the run
+// each time. After the completing run the archive and the databases must be
+// as a migration that was never interrupted leaves them.
+
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+#include <soci/soci.h>
+
+#include "base/code_page.h"
+#include "kestrel/support/child_process.h"
+#include "kestrel/support/sample_archives.h"
+#include "kestrel/support/server_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+constexpr int kJournalFolders = 24;
+constexpr int kTableFolders = 18;
+const char kMarkerName[] = "migration_in_progress.json";
+
+struct KillCase {
+  int generation;
+  // "<point>:<n>" of each interrupted run, in order; a last run completes.
+  std::vector<std::string> kills;
+};
+
+std::string CaseName(const testing::TestParamInfo<KillCase>& info) {
+  std::string name = "gen" + std::to_string(info.param.generation);
+  for (const std::string& kill : info.param.kills) name += "_" + kill;
+  for (char& c : name) c = c == ':' ? '_' : c;
+  return name;
+}
+
+// Every regular file below `root`, by its path relative to it.
+std::map<std::string, std::string> ReadTree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+    if (fs::is_regular_file(it->symlink_status())) {
+      files[fs::relative(it->path(), root).generic_string()] = ReadFile(it->path());
+    }
+  }
+  return files;
+}
+
+std::vector<fs::path> Children(const fs::path& folder) {
+  std::vector<fs::path> children;
+  if (!fs::is_directory(folder)) return children;
+  for (fs::directory_iterator it(folder), end; it != end; ++it) children.push_back(it->path());
+  return children;
+}
+
+// The number at the end of the report line with `label`, -1 when none.
+int ReportCount(const std::string& report, const std::string& label) {
+  std::smatch match;
+  if (!std::regex_search(report, match, std::regex(label + ": ([0-9]+)"))) return -1;
+  return std::stoi(match[1]);
+}
+
+class InterruptedMigrationTest : public testing_support::ServerTest,
+                                 public testing::WithParamInterface<KillCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+    archive_ = temp_.path() / "Archive";
+    WriteFile(root_.path() / "Users/Public/Documents/Halvorn/Lumaro/config.json",
+              "{\"dbServerName\": \"localhost\\\\VAVIVIRAZO\", \"patientRootDir\": \"" +
+                  archive_.string() + "\"}");
+    fs::create_directories(root_.path() / "ProgramData");
+    if (GetParam().generation == 3) {
+      // Two journal files, so that a kill can fall between their moves.
+      sample_ = testing_support::MakeJournalArchive(archive_, kJournalFolders, 2);
+      legacy_files_ = {".trq_data/jrndir/patients0.jrn", ".trq_data/jrndir/patients1.jrn"};
+    } else {
+      sample_ = testing_support::MakeTableArchive(archive_, kTableFolders);
+      legacy_files_ = {"PATIENTS.cdx", "PATIENTS.DBF", "PATIENTS.fpt"};
+    }
+    for (const std::string& file : legacy_files_) ASSERT_TRUE(fs::exists(archive_ / file)) << file;
+    original_ = ReadTree(archive_);
+  }
+
+  testing_support::ChildResult RunKestrel(const std::string& kill_at) {
+    testing_support::ScopedEnv kill("KESTREL_KILL_AT", kill_at);
+    testing_support::ChildRun run;
+    run.arguments = {KESTREL_KILLABLE_BINARY, "-f", archive_.string()};
+    return testing_support::RunChild(run);
+  }
+
+  fs::path BackupRoot() const { return archive_ / ".data" / "backup"; }
+
+  std::vector<fs::path> MarkedBackupDirs() const {
+    std::vector<fs::path> marked;
+    for (const fs::path& dir : Children(BackupRoot())) {
+      if (fs::exists(dir / kMarkerName)) marked.push_back(dir);
+    }
+    return marked;
+  }
+
+  // What a kill leaves: the one backup folder of the run still marked, and
+  // for a kill during the backup, the files moved so far in it and the
+  // others still in the archive.
+  void ExpectInterrupted(const std::string& kill) {
+    const std::vector<fs::path> marked = MarkedBackupDirs();
+    ASSERT_EQ(marked.size(), 1u) << "after " << kill;
+    int moved = 0;
+    for (const std::string& file : legacy_files_) {
+      const bool in_backup = fs::exists(marked[0] / fs::path(file).filename());
+      EXPECT_NE(in_backup, fs::exists(archive_ / file)) << file << " after " << kill;
+      moved += in_backup ? 1 : 0;
+    }
+    if (kill == "backup_marked:1") {
+      EXPECT_EQ(moved, 0);
+    } else if (kill.rfind("backup_moved:", 0) == 0) {
+      EXPECT_EQ(std::to_string(moved), kill.substr(13));
+    }
+  }
+
+  std::wstring W(const std::string& text) const { return base::Utf8ToWide(text); }
+
+  int Count(const std::string& database, const std::string& sql, const std::string& path) {
+    const std::wstring value = W(path);
+    int count = -1;
+    *Connect(database) << sql, soci::use(value, "path"), soci::into(count);
+    return count;
+  }
+
+  // The legacy patient id of the live patient registered with the folder,
+  // and that there is exactly one such patient and folder row.
+  void ExpectRegisteredOnce(const std::string& folder) {
+    const std::string stored = "%ImageRepo%/" + folder;
+    EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path", stored), 1)
+        << folder;
+    EXPECT_EQ(Count("QORA",
+                    "SELECT COUNT(*) FROM patient AS P INNER JOIN patient_dir AS D ON "
+                    "D.patient_id=P.id WHERE D.path=:path AND D.active=1 AND P.deleted=0",
+                    stored),
+              1)
+        << folder;
+    const std::wstring value = W(stored);
+    std::wstring id;
+    *Connect("QORA") << "SELECT P.dicom_patient_id FROM patient AS P INNER JOIN patient_dir AS D "
+                        "ON D.patient_id=P.id WHERE D.path=:path",
+        soci::use(value, "path"), soci::into(id);
+    EXPECT_EQ(base::WideToUtf8(id), fs::path(folder).filename().string());
+  }
+
+  // Found byte for byte in its own place, where a migration moves it (the
+  // folder's ".data", the quarantine folder), or in the backup folder.
+  bool FoundSomewhere(const std::string& relative, const std::string& bytes,
+                      const fs::path& backup) const {
+    std::vector<fs::path> places = {archive_ / relative, backup / fs::path(relative).filename()};
+    const fs::path path(relative);
+    auto element = path.begin();
+    if (std::distance(path.begin(), path.end()) >= 3) {
+      const fs::path bucket = *element++;
+      const fs::path name = *element++;
+      fs::path rest;
+      for (; element != path.end(); ++element) rest /= *element;
+      for (const fs::path& folder : {archive_ / bucket / name, archive_ / "Quarantine" / name}) {
+        places.push_back(folder / rest);
+        places.push_back(folder / ".data" / rest.filename());
+      }
+    }
+    for (const fs::path& place : places) {
+      if (fs::is_regular_file(place) && ReadFile(place) == bytes) return true;
+    }
+    return false;
+  }
+
+  std::string ReadOnlyReport() const {
+    const std::vector<fs::path> reports = Children(root_.path() / "ProgramData/PQ/QoraMigrationTool");
+    std::string text;
+    int count = 0;
+    for (const fs::path& report : reports) {
+      if (report.filename().string().rfind("migration_report-", 0) != 0) continue;
+      text = ReadFile(report);
+      ++count;
+    }
+    EXPECT_EQ(count, 1);
+    return text;
+  }
+
+  void RemoveReports() {
+    for (const fs::path& report : Children(root_.path() / "ProgramData/PQ/QoraMigrationTool")) {
+      if (fs::is_regular_file(report)) fs::remove(report);
+    }
+  }
+
+  void ExpectCompleted(int registered_before, int quarantined_before);
+
+  testing_support::TempDir temp_;
+  fs::path archive_;
+  testing_support::SampleArchive sample_;
+  std::vector<std::string> legacy_files_;
+  std::map<std::string, std::string> original_;
+};
+
+void InterruptedMigrationTest::ExpectCompleted(int registered_before, int quarantined_before) {
+  // One backup folder, no longer marked, holding the legacy store.
+  const std::vector<fs::path> backups = Children(BackupRoot());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_FALSE(fs::exists(backups[0] / kMarkerName));
+  for (const std::string& file : legacy_files_) {
+    EXPECT_FALSE(fs::exists(archive_ / file)) << file;
+    EXPECT_TRUE(fs::exists(backups[0] / fs::path(file).filename())) << file;
+  }
+
+  int created = 0;
+  int empty = 0;
+  std::set<std::string> quarantined;
+  for (const auto& entry : sample_.outcomes) {
+    const std::string& folder = entry.first;
+    const std::string name = fs::path(folder).filename().string();
+    if (entry.second == 0 || entry.second == 2) {
+      EXPECT_TRUE(fs::is_directory(archive_ / folder)) << folder;
+      if (entry.second == 0) {
+        ExpectRegisteredOnce(folder);
+        ++created;
+      } else {
+        EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path",
+                        "%ImageRepo%/" + folder),
+                  0);
+        ++empty;
+      }
+      continue;
+    }
+    // Quarantined for the reason its content gives, with its one row.
+    quarantined.insert(name);
+    EXPECT_FALSE(fs::exists(archive_ / folder)) << folder;
+    EXPECT_TRUE(fs::is_directory(archive_ / "Quarantine" / name)) << folder;
+    const std::string stored = "%ImageRepo%/Quarantine/" + name;
+    EXPECT_EQ(Count("Migration", "SELECT COUNT(*) FROM history WHERE patient_dir=:path", stored), 1)
+        << folder;
+    EXPECT_EQ(Count("Migration",
+                    "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=" +
+                        std::to_string(entry.second),
+                    stored),
+              1)
+        << folder;
+  }
+  std::set<std::string> in_quarantine;
+  for (const fs::path& folder : Children(archive_ / "Quarantine")) {
+    in_quarantine.insert(folder.filename().string());
+  }
+  EXPECT_EQ(in_quarantine, quarantined);
+  EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), created);
+  EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir"), created);
+  EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM (SELECT dicom_patient_id FROM patient WHERE "
+                             "deleted=0 GROUP BY dicom_patient_id HAVING COUNT(*) > 1) AS doubled"),
+            0);
+
+  for (const auto& file : original_) {
+    EXPECT_TRUE(FoundSomewhere(file.first, file.second, backups[0])) << file.first;
+  }
+
+  // The completing run's report: its counts add up with what the earlier
+  // runs did.
+  const std::string report = ReadOnlyReport();
+  const int discovered = ReportCount(report, "Total patient folders discovered");
+  const int identified = ReportCount(report, "Total patient folders identified for migration");
+  const int migrated = ReportCount(report, "Successfully migrated");
+  const int in_quarantine_now = ReportCount(report, "In quarantine");
+  const int ignored = ReportCount(report, R"(Ignored \(Already existed\))");
+  EXPECT_EQ(ReportCount(report, "Total patients in existing database"), sample_.live_patients);
+  EXPECT_EQ(identified, migrated + in_quarantine_now + ignored);
+  EXPECT_EQ(discovered, identified + empty + 1);  // "Scans" is no patient folder
+  EXPECT_EQ(ignored, registered_before);
+  EXPECT_EQ(migrated + ignored, created);
+  EXPECT_EQ(in_quarantine_now + quarantined_before, static_cast<int>(quarantined.size()));
+}
+
+TEST_P(InterruptedMigrationTest, NextRunCompletesTheMigration) {
+  for (const std::string& kill : GetParam().kills) {
+    const testing_support::ChildResult killed = RunKestrel(kill);
+    ASSERT_FALSE(killed.exited) << kill << " was not reached:\n" << killed.out << killed.err;
+    ASSERT_EQ(killed.signal, SIGKILL) << kill;
+    ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill));
+  }
+  const int registered_before = QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir");
+  const int quarantined_before = static_cast<int>(Children(archive_ / "Quarantine").size());
+  RemoveReports();
+
+  const testing_support::ChildResult completed = RunKestrel("");
+  ASSERT_TRUE(completed.exited) << completed.err;
+  ASSERT_EQ(completed.exit_code, 0) << completed.out << completed.err;
+  ExpectCompleted(registered_before, quarantined_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generation3, InterruptedMigrationTest,
+    testing::Values(KillCase{3, {"backup_marked:1"}}, KillCase{3, {"backup_moved:1"}},
+                    KillCase{3, {"conversion:1"}}, KillCase{3, {"folder_handled:6"}},
+                    KillCase{3, {"photo_moved:2"}}, KillCase{3, {"patient_inserted:4"}},
+                    KillCase{3, {"quarantine_row:1"}}, KillCase{3, {"quarantine_moved:2"}},
+                    KillCase{3, {"migration_run:1"}},
+                    KillCase{3, {"conversion:1", "recovery_moved:1"}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Generation1, InterruptedMigrationTest,
+    testing::Values(KillCase{1, {"backup_moved:1"}}, KillCase{1, {"backup_moved:2"}},
+                    KillCase{1, {"conversion:1"}}, KillCase{1, {"conversion:2"}},
+                    KillCase{1, {"folder_handled:5"}}, KillCase{1, {"photo_moved:1"}},
+                    KillCase{1, {"patient_inserted:3"}}, KillCase{1, {"quarantine_row:2"}},
+                    KillCase{1, {"quarantine_moved:1"}}, KillCase{1, {"migration_run:1"}},
+                    KillCase{1, {"folder_handled:3", "recovery_moved:2"}}),
+    CaseName);
+
+}  // namespace
