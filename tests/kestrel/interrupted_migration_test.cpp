@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -40,6 +41,11 @@ struct KillCase {
   // "<point>:<n>" of each interrupted run, in order; a last run completes.
   std::vector<std::string> kills;
 };
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << "generation " << c.generation;
+  for (const std::string& kill : c.kills) *os << ", killed at " << kill;
+}
 
 std::string CaseName(const testing::TestParamInfo<KillCase>& info) {
   std::string name = "gen" + std::to_string(info.param.generation);
@@ -158,6 +164,17 @@ class InterruptedMigrationTest : public testing_support::ServerTest,
                         "ON D.patient_id=P.id WHERE D.path=:path",
         soci::use(value, "path"), soci::into(id);
     EXPECT_EQ(base::WideToUtf8(id), fs::path(folder).filename().string());
+    // Its photo, if it has one, where the migration put it.
+    std::wstring photo;
+    *Connect("QORA") << "SELECT P.photo FROM patient AS P INNER JOIN patient_dir AS D "
+                        "ON D.patient_id=P.id WHERE D.path=:path",
+        soci::use(value, "path"), soci::into(photo);
+    if (sample_.photos.count(folder) == 0) {
+      EXPECT_EQ(base::WideToUtf8(photo), "") << folder;
+    } else {
+      EXPECT_EQ(base::WideToUtf8(photo), stored + "/.data/PQPAT.JPG") << folder;
+      EXPECT_TRUE(fs::is_regular_file(archive_ / folder / ".data/PQPAT.JPG")) << folder;
+    }
   }
 
   // Found byte for byte in its own place, where a migration moves it (the

@@ -52,6 +52,7 @@ SampleArchive MakeTableArchive(const fs::path& root, int folders) {
       case kPhoto:
         WriteFile(folder / "PQPAT.JPG", std::string("photo of ") + numero);
         file_data += "PHOTO=1\r\n";
+        archive.photos.insert(Bucketed(numero));
         break;
       case kNoFileData:
         file_data.clear();
@@ -106,6 +107,11 @@ SampleArchive MakeJournalArchive(const fs::path& root, int folders, int journal_
     // The rules of GenerateArchiveFolders.
     const int outcome = i % 100 == 3 ? 2 : i % 50 == 2 ? 7 : 0;
     archive.outcomes[Bucketed(SyntheticFolderName(i))] = outcome;
+    // Read from the journal, which finds the photo; "FILEDATA.TXT" does not
+    // say there is one.
+    if (outcome == 0 && i % 3 == 0 && i % 10 != 0) {
+      archive.photos.insert(Bucketed(SyntheticFolderName(i)));
+    }
   }
   archive.live_patients = made.live_patients;
 

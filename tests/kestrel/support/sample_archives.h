@@ -6,6 +6,7 @@
 // of the interrupted-migration tests.
 
 #include <map>
+#include <set>
 #include <string>
 
 #include <boost/filesystem/path.hpp>
@@ -17,6 +18,9 @@ struct SampleArchive {
   // with the status a complete migration gives it: 0 created, 2 empty,
   // 3 / 4 / 7 quarantined.
   std::map<std::string, int> outcomes;
+  // The created folders whose patient gets the folder's photo
+  // ("PQPAT.JPG"), which the migration moves into the folder's ".data".
+  std::set<std::string> photos;
   // The patients the legacy store counts.
   int live_patients = 0;
 };
