@@ -1,0 +1,172 @@
+#include "kestrel/migration_recovery.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "kestrel/migration_marker.h"
+#include "kestrel/support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testing_support::ReadFile;
+using testing_support::ScopedLogCapture;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kBackup = ".data/backup/0f8fad5b-d9cb-469f-a165-70867728950e";
+
+// Relative path to content.
+using Tree = std::map<std::string, std::string>;
+
+class MigrationRecoveryTest : public ::testing::Test {
+ protected:
+  std::wstring Root() const { return temp_.Wide("Archive"); }
+  fs::path Path(const std::string& relative) const { return temp_.path() / "Archive" / relative; }
+  std::wstring Wide(const std::string& relative) const { return temp_.Wide("Archive/" + relative); }
+
+  void Make(const Tree& tree) {
+    for (const auto& entry : tree) WriteFile(Path(entry.first), entry.second);
+  }
+
+  // Marks the backup folder for the files (relative to the root), each
+  // backed up under its own name.
+  void Mark(const std::vector<std::string>& sources) {
+    fs::create_directories(Path(kBackup));
+    std::vector<kes::MarkedFile> files;
+    for (const std::string& source : sources) {
+      files.push_back({Wide(source), Wide(kBackup + "/" + fs::path(source).filename().string())});
+    }
+    std::string error;
+    ASSERT_TRUE(kes::WriteMigrationMarker(Root(), Wide(kBackup), files, &error)) << error;
+  }
+
+  TempDir temp_;
+};
+
+TEST_F(MigrationRecoveryTest, MarkerListsTheFilesRelativeToTheRoot) {
+  Mark({"PATIENTS.DBF", ".trq_data/jrndir/a.jrn"});
+  const std::string text = ReadFile(Path(kBackup + "/migration_in_progress.json"));
+  EXPECT_NE(text.find("\"source\" : \".trq_data/jrndir/a.jrn\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"backup\" : \"a.jrn\""), std::string::npos) << text;
+  EXPECT_EQ(text.find(temp_.Utf8()), std::string::npos) << text;
+
+  // Read under another name of the same archive, the paths follow it.
+  fs::rename(temp_.path() / "Archive", temp_.path() / "Moved");
+  std::vector<kes::MarkedFile> files;
+  std::string error;
+  const std::wstring moved_backup = temp_.Wide("Moved/" + kBackup);
+  ASSERT_TRUE(kes::ReadMigrationMarker(temp_.Wide("Moved"), moved_backup, files, &error)) << error;
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1].source, temp_.Wide("Moved/.trq_data/jrndir/a.jrn"));
+  EXPECT_EQ(files[1].backup_path, temp_.Wide("Moved/" + kBackup + "/a.jrn"));
+
+  // A folder is marked once.
+  EXPECT_FALSE(kes::WriteMigrationMarker(temp_.Wide("Moved"), moved_backup, files, &error));
+}
+
+TEST_F(MigrationRecoveryTest, MarkerNamingPlacesOutsideItsFoldersIsRefused) {
+  const char* const entries[] = {
+      R"({"source": "../elsewhere/PATIENTS.DBF", "backup": "PATIENTS.DBF"})",
+      R"({"source": "/etc/PATIENTS.DBF", "backup": "PATIENTS.DBF"})",
+      R"({"source": "PATIENTS.DBF", "backup": "../PATIENTS.DBF"})",
+      R"({"source": "PATIENTS.DBF", "backup": "sub/PATIENTS.DBF"})",
+      R"({"source": "PATIENTS.DBF"})",
+  };
+  for (const char* entry : entries) {
+    SCOPED_TRACE(entry);
+    WriteFile(Path(kBackup + "/migration_in_progress.json"), std::string("{\"files\": [") + entry + "]}");
+    WriteFile(Path(kBackup + "/PATIENTS.DBF"), "dbf");
+    ScopedLogCapture log;
+    EXPECT_FALSE(kes::RecoverInterruptedMigrations(Root()));
+    EXPECT_TRUE(log.HasLine("ERROR", "Cannot read the mark of the backup folder " +
+                                         temp_.Utf8("Archive/" + kBackup)));
+    EXPECT_TRUE(fs::exists(Path(kBackup + "/PATIENTS.DBF")));
+    EXPECT_FALSE(fs::exists(Path("PATIENTS.DBF")));
+  }
+}
+
+TEST_F(MigrationRecoveryTest, MovesBackWhatLeftTheArchiveAndRemovesTheFolder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> marked;
+    Tree before;
+    Tree after;
+  };
+  const Case cases[] = {
+      {"killed during the backup: one file moved, two still in the archive",
+       {"PATIENTS.cdx", "PATIENTS.DBF", "PATIENTS.fpt"},
+       {{kBackup + "/PATIENTS.cdx", "cdx"}, {"PATIENTS.DBF", "dbf"}, {"PATIENTS.fpt", "fpt"}},
+       {{"PATIENTS.cdx", "cdx"}, {"PATIENTS.DBF", "dbf"}, {"PATIENTS.fpt", "fpt"}}},
+      {"killed after the conversion: its output goes, a lost folder is made again",
+       {".trq_data/jrndir/a.jrn", ".trq_data/jrndir/b.jrn"},
+       {{kBackup + "/a.jrn", "a"}, {kBackup + "/b.jrn", "b"},
+        {kBackup + "/DBFromJournal/patient.db", "db"}, {kBackup + "/JrnFromTabulix/x.jrn", "x"}},
+       {{".trq_data/jrndir/a.jrn", "a"}, {".trq_data/jrndir/b.jrn", "b"}}},
+      {"killed after marking, before the first move", {"PATIENTS.DBF"},
+       {{"PATIENTS.DBF", "dbf"}},
+       {{"PATIENTS.DBF", "dbf"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(temp_.path() / "Archive");
+    Mark(c.marked);
+    Make(c.before);
+    ScopedLogCapture log;
+    ASSERT_TRUE(kes::RecoverInterruptedMigrations(Root()));
+    ASSERT_FALSE(kes::HasInterruptedMigration(Root()));
+    for (const auto& file : c.after) EXPECT_EQ(ReadFile(Path(file.first)), file.second) << file.first;
+    EXPECT_FALSE(fs::exists(Path(kBackup)));
+    EXPECT_TRUE(log.HasLine("INFO", "Removed the backup folder " + temp_.Utf8("Archive/" + kBackup)));
+    for (const auto& file : c.before) {
+      if (file.first.rfind(kBackup, 0) != 0 || file.first.find("From") != std::string::npos) continue;
+      EXPECT_TRUE(log.HasLine("INFO", "Moved " + temp_.Utf8("Archive/" + file.first) + " back to "))
+          << file.first;
+    }
+  }
+}
+
+TEST_F(MigrationRecoveryTest, NeverMovesOverAnOriginalAndKeepsTheFolderUnmarked) {
+  Mark({"PATIENTS.DBF", "PATIENTS.cdx"});
+  Make({{"PATIENTS.DBF", "the archive's own"}, {kBackup + "/PATIENTS.DBF", "backed up"},
+        {kBackup + "/PATIENTS.cdx", "cdx"}});
+  ScopedLogCapture log;
+  ASSERT_TRUE(kes::RecoverInterruptedMigrations(Root()));
+  EXPECT_EQ(ReadFile(Path("PATIENTS.DBF")), "the archive's own");
+  EXPECT_EQ(ReadFile(Path("PATIENTS.cdx")), "cdx");
+  EXPECT_EQ(ReadFile(Path(kBackup + "/PATIENTS.DBF")), "backed up");
+  EXPECT_FALSE(fs::exists(Path(kBackup + "/migration_in_progress.json")));
+  EXPECT_FALSE(kes::HasInterruptedMigration(Root()));
+  EXPECT_TRUE(log.HasLine("WARN", "Kept the backup folder " + temp_.Utf8("Archive/" + kBackup)));
+}
+
+TEST_F(MigrationRecoveryTest, UnmarkedBackupFoldersAreLeftAlone) {
+  // The backup of a migration that ended.
+  Make({{kBackup + "/PATIENTS.DBF", "dbf"}, {kBackup + "/DBFromJournal/patient.db", "db"}});
+  EXPECT_FALSE(kes::HasInterruptedMigration(Root()));
+  ASSERT_TRUE(kes::RecoverInterruptedMigrations(Root()));
+  EXPECT_EQ(ReadFile(Path(kBackup + "/DBFromJournal/patient.db")), "db");
+  EXPECT_FALSE(fs::exists(Path("PATIENTS.DBF")));
+  // No backup folder at all.
+  fs::remove_all(temp_.path() / "Archive");
+  fs::create_directories(temp_.path() / "Archive");
+  EXPECT_TRUE(kes::RecoverInterruptedMigrations(Root()));
+}
+
+TEST_F(MigrationRecoveryTest, FailedMoveBackStopsWithTheFolderNamedAndMarked) {
+  Mark({".trq_data/jrndir/a.jrn"});
+  Make({{kBackup + "/a.jrn", "a"}, {".trq_data", "a file where the folder belongs"}});
+  ScopedLogCapture log;
+  EXPECT_FALSE(kes::RecoverInterruptedMigrations(Root()));
+  EXPECT_TRUE(log.HasLine("ERROR", "Failed to move " + temp_.Utf8("Archive/" + kBackup + "/a.jrn"),
+                          "from the backup folder " + temp_.Utf8("Archive/" + kBackup)));
+  EXPECT_EQ(ReadFile(Path(kBackup + "/a.jrn")), "a");
+  EXPECT_TRUE(kes::HasInterruptedMigration(Root()));
+}
+
+}  // namespace
