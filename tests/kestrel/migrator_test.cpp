@@ -346,6 +346,37 @@ TEST_F(MigratorTest, ReducedRecordNamesAQuarantinedPatient) {
                           "code:7. Get patient failed."));
 }
 
+// The outcome of a quarantined folder is handed over before the move too,
+// under the free name the folder then takes; a failed move keeps its path.
+TEST_F(MigratorTest, QuarantinedOutcomeIsHandedOverBeforeTheMove) {
+  fs::create_directories(FsPath("Quarantine/P7"));  // taken: P7 becomes P7_1
+  fs::create_directories(FsPath("P.KXM/P7"));
+  WriteFile(FsPath("P.KXM/P7/img.dcm"), "d");
+  validator_->get_patient_codes[L"P7"] = 7;
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+  ASSERT_EQ(quarantine_->moving.size(), 1u);
+  EXPECT_EQ(quarantine_->moving[0].path, Path("Quarantine/P7_1"));
+  EXPECT_EQ(quarantine_->moving[0].code, 7);
+  EXPECT_EQ(quarantine_->target_existed, std::vector<bool>{false});
+  ASSERT_EQ(quarantine_->calls.size(), 1u);
+  EXPECT_EQ(quarantine_->calls[0].path, Path("Quarantine/P7_1"));
+  EXPECT_TRUE(fs::exists(FsPath("Quarantine/P7_1/img.dcm")));
+
+  // A check has no quarantine folder and hands nothing over in advance.
+  kes::SanityCheck check(Root(), L"", kes::Journal);
+  check.SetCreator(creator_);
+  check.SetValidator(validator_);
+  check.SetQuarantineHandler(quarantine_);
+  check.SetReporter(reporter_);
+  quarantine_->moving.clear();
+  fs::create_directories(FsPath("P.KXM/P8"));
+  WriteFile(FsPath("P.KXM/P8/img.dcm"), "d");
+  validator_->get_patient_codes[L"P8"] = 7;
+  ASSERT_TRUE(Run(check));
+  EXPECT_TRUE(quarantine_->moving.empty());
+  EXPECT_TRUE(fs::exists(FsPath("P.KXM/P8/img.dcm")));
+}
+
 TEST_F(MigratorTest, QuarantineNameCollisions) {
   for (const char* bucket : {"A.KXM", "B.KXM", "C.KXM"}) {
     fs::create_directories(FsPath(std::string(bucket) + "/P1"));
@@ -381,6 +412,23 @@ TEST_F(MigratorTest, FailedQuarantineMoveKeepsThePath) {
   EXPECT_TRUE(fs::exists(FsPath("P.KXM/P1/img.dcm")));
   EXPECT_TRUE(log.HasLine("ERROR", "Failed to rename patient dir from [" + temp_.Utf8("Archive/P.KXM/P1"),
                           "Error: 0:"));
+}
+
+// A run that stopped before registering the patient left the photo in the
+// folder's data folder: it is used from there.
+TEST_F(MigratorTest, PhotoAlreadyInDataIsUsedWhereItIs) {
+  WriteFile(FsPath("P.KXM/P1/.data/PQPAT.JPG"), "jpg");
+  WriteFile(FsPath("P.KXM/P1/img.dcm"), "d");
+  kes::VandlePatient row = Row("P1");
+  row.photo = base::WideToUtf8(Path("P.KXM/P1/.data/PQPAT.JPG"));
+  validator_->rows[L"P1"] = row;
+  ScopedLogCapture log;
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+  ASSERT_EQ(creator_->created.size(), 1u);
+  EXPECT_EQ(creator_->created[0].patient->photo, Path("P.KXM/P1/.data/PQPAT.JPG"));
+  EXPECT_EQ(testing_support::ReadFile(FsPath("P.KXM/P1/.data/PQPAT.JPG")), "jpg");
+  EXPECT_FALSE(log.HasLine("ERROR", "Rename photo failed"));
+  EXPECT_FALSE(log.HasLine("INFO", "Rename photo from"));
 }
 
 TEST_F(MigratorTest, PhotoMovesBeforeCreateAndBackWhenCreateFails) {

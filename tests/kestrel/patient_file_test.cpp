@@ -138,6 +138,11 @@ TEST(SetPatientPhotoPathTest, FindsThePqpatFile) {
       {{"PQPAT.old.jpg"}, {}, ""},
       {{}, {"PQPAT.JPG"}, ""},
       {{"photo.jpg"}, {}, ""},
+      // Where a stopped run moved it.
+      {{".data/PQPAT.JPG", "a.dcm"}, {}, ".data/PQPAT.JPG"},
+      {{".DATA/pqpat.jpg"}, {}, ".DATA/pqpat.jpg"},
+      {{"PQPAT.JPG", ".data/PQPAT.BMP"}, {}, "PQPAT.JPG"},
+      {{".data/sub/PQPAT.JPG", ".data/notes.txt"}, {}, ""},
   };
   for (const Case& c : cases) {
     TempDir dir;

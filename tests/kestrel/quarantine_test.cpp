@@ -134,6 +134,41 @@ TEST_F(QuarantineTest, OneRowPerHandledFolder) {
   }
 }
 
+// The row of a folder moving into quarantine is written before the move,
+// under the folder's place there: a run stopped right after the move still
+// leaves it. The move's outcome only corrects it.
+TEST_F(QuarantineTest, RowOfAMovingFolderIsWrittenBeforeTheMove) {
+  auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
+  const database::Patient patient = Named(L"Doe", L"Jane", Date(1980, 1, 2));
+  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P1"), &patient, 7);
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].patient_dir, L"%ImageRepo%/Quarantine/P1");
+  quarantine->Handle(root_.Wide("Archive/Quarantine/P1"), &patient, 7);
+
+  // The move failed: the row names the place the folder kept.
+  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P2"), nullptr, 3);
+  quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3);
+
+  // A run stopped before the move; the next one takes its row over, while
+  // another outcome for the same place gets a row of its own.
+  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P3"), &patient, 7);
+  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P3"), &patient, 7);
+  quarantine->Handle(root_.Wide("Archive/Quarantine/P3"), &patient, 7);
+  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P3"), nullptr, 4);
+  quarantine->Handle(root_.Wide("Archive/Quarantine/P3"), nullptr, 4);
+
+  const std::vector<HistoryRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  const std::wstring dirs[] = {L"%ImageRepo%/Quarantine/P1", L"%ImageRepo%/A.KXM/P2",
+                               L"%ImageRepo%/Quarantine/P3", L"%ImageRepo%/Quarantine/P3"};
+  const int codes[] = {7, 3, 7, 4};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].patient_dir, dirs[i]) << i;
+    EXPECT_EQ(rows[i].status, codes[i]) << i;
+  }
+  EXPECT_EQ(Info(rows[2].patient_info), Info(kes::PatientToJson(&patient)));
+}
+
 TEST_F(QuarantineTest, FailedInsertNamesTheFolderAndTheNextGoesOn) {
   auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
   // Longer than the column: the server refuses the row.

@@ -186,17 +186,28 @@ TEST_F(VandleDbTest, Generation3PhotoIsPqpatJpg) {
   MakeArchive(false);
   auto handler = OpenHandler({MakeLegacyPatient(1, "P1", "Doe", "John", "1980-01-02"),
                               MakeLegacyPatient(2, "P2", "Roe", "Ann", "1980-01-02"),
-                              MakeLegacyPatient(3, "P3", "Poe", "Ed", "1980-01-02")},
+                              MakeLegacyPatient(3, "P3", "Poe", "Ed", "1980-01-02"),
+                              MakeLegacyPatient(4, "P4", "Loe", "Al", "1980-01-02"),
+                              MakeLegacyPatient(5, "P5", "Moe", "Bo", "1980-01-02")},
                              {{1, LegacyDirPath("P.KXM/P1"), 1},
                               {2, LegacyDirPath("P.KXM/P2"), 1},
-                              {3, LegacyDirPath("P.KXM/P3"), 1}});
+                              {3, LegacyDirPath("P.KXM/P3"), 1},
+                              {4, LegacyDirPath("P.KXM/P4"), 1},
+                              {5, LegacyDirPath("P.KXM/P5"), 1}});
   WriteFile(temp_.path() / "Archive/P.KXM/P1/PQPAT.JPG", "jpg");
   WriteFile(temp_.path() / "Archive/P.KXM/P2/pqpat.jpg", "jpg");
   fs::create_directories(temp_.path() / "Archive/P.KXM/P3");
+  // Moved into the folder's data folder by a run that stopped before the
+  // patient was registered.
+  WriteFile(temp_.path() / "Archive/P.KXM/P4/.data/PQPAT.JPG", "jpg");
+  WriteFile(temp_.path() / "Archive/P.KXM/P5/PQPAT.JPG", "jpg");
+  WriteFile(temp_.path() / "Archive/P.KXM/P5/.data/PQPAT.JPG", "jpg");
   const std::pair<const char*, std::string> cases[] = {
       {"P.KXM/P1", temp_.Utf8("Archive/P.KXM/P1/PQPAT.JPG")},
       {"P.KXM/P2", temp_.Utf8("Archive/P.KXM/P2/pqpat.jpg")},
       {"P.KXM/P3", ""},
+      {"P.KXM/P4", temp_.Utf8("Archive/P.KXM/P4/.data/PQPAT.JPG")},
+      {"P.KXM/P5", temp_.Utf8("Archive/P.KXM/P5/PQPAT.JPG")},
   };
   for (const auto& c : cases) {
     kes::VandlePatient patient;
@@ -246,6 +257,25 @@ TEST_F(VandleDbTest, Generation4PhotoIsABareNameReadWhole) {
           << key;
     }
   }
+}
+
+TEST_F(VandleDbTest, Generation4PhotoMovedByAStoppedRunIsFoundInData) {
+  MakeArchive(true);
+  std::vector<LegacyPatientRow> patients;
+  for (int key : {1, 2}) {
+    patients.push_back(MakeLegacyPatient(key, "P" + std::to_string(key), "N", "F", "2000-01-01"));
+    patients.back().photo = std::string("p.jpg");
+  }
+  auto handler = OpenHandler(patients, {{1, LegacyDirPath("P.KXM/P1"), 1},
+                                        {2, LegacyDirPath("P.KXM/P2"), 1}});
+  WriteFile(temp_.path() / "Archive/P.KXM/P1/.data/p.jpg", "jpg");
+  fs::create_directories(temp_.path() / "Archive/P.KXM/P2");
+  kes::VandlePatient patient;
+  EXPECT_EQ(handler->GetPatient(temp_.Wide("Archive/P.KXM/P1"), patient), 0);
+  EXPECT_EQ(patient.photo, temp_.Utf8("Archive/P.KXM/P1/.data/p.jpg"));
+  // Found nowhere: its legacy place, as before.
+  EXPECT_EQ(handler->GetPatient(temp_.Wide("Archive/P.KXM/P2"), patient), 0);
+  EXPECT_EQ(patient.photo, temp_.Utf8("Archive/P.KXM/P2/.trq_data/.version_4.4/.pt/p.jpg"));
 }
 
 TEST_F(VandleDbTest, GenerationBelongsToTheHandlersArchive) {

@@ -59,6 +59,12 @@ kes::PatientDirLookup RecordingCreator::LookUpPatientDir(const std::wstring& pat
   return kes::PatientDirLookup::kFailed;
 }
 
+void RecordingQuarantineHandler::HandleMoving(const std::wstring& target,
+                                              const database::Patient* patient, int code) {
+  moving.push_back(MakeCall(target, patient, code));
+  target_existed.push_back(base::PathExists(target));
+}
+
 void RecordingQuarantineHandler::Handle(const std::wstring& patient_dir,
                                         const database::Patient* patient, int code) {
   calls.push_back(MakeCall(patient_dir, patient, code));

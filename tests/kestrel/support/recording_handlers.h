@@ -55,9 +55,14 @@ class RecordingCreator : public kes::PatientCreator {
 
 class RecordingQuarantineHandler : public kes::QuarantineHandler {
  public:
+  void HandleMoving(const std::wstring& target, const database::Patient* patient,
+                    int code) override;
   void Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  std::vector<HandlerCall> moving;  // HandleMoving calls, by target
   std::vector<HandlerCall> calls;
+  // Whether the target was taken when HandleMoving was called.
+  std::vector<bool> target_existed;
 };
 
 class RecordingReporter : public kes::Reporter {
