@@ -235,5 +235,28 @@ TEST_F(UpgradeTest, CheckKeepsAnEarlierWorkingFolderThatHoldsTheOnlyCopy) {
   EXPECT_EQ(TakeManifest(false), before);
 }
 
+// An interrupted migration is the migration's to complete: a check leaves
+// the archive as it is, an earlier check's working folder included, and
+// says why it stops.
+TEST_F(UpgradeTest, CheckRefusesAnArchiveWhoseMigrationWasInterrupted) {
+  MakeArchive(3);
+  const fs::path left = archive_ / ".data/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  fs::create_directories(left);
+  testing_support::WriteFile(left / "migration_in_progress.json",
+                             R"({"files": [{"source": ".trq_data/jrndir/A.JRN", "backup": "A.JRN"}]})");
+  fs::rename(archive_ / ".trq_data/jrndir/A.JRN", left / "A.JRN");
+  testing_support::WriteFile(archive_ / ".sanity_check/backup/x/b.jrn", "an earlier check's");
+  const Manifest before = TakeManifest();
+
+  EXPECT_FALSE(RunCheck());
+  EXPECT_EQ(error_code(), 11);
+  EXPECT_EQ(TakeManifest(), before);
+  const std::string text =
+      "A migration of this archive was interrupted; run the migration again to complete it.";
+  EXPECT_TRUE(log_.HasLine("ERROR", "Check failed, " + text)) << log_.Text();
+  EXPECT_TRUE(Contains(report_, text)) << report_;
+  EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
+}
+
 }  // namespace
 }  // namespace upgrade_testing

@@ -300,5 +300,55 @@ TEST_F(MigrationTest, UnrecoverableSanityCheckFolderStopsTheMigration) {
   EXPECT_EQ(CountRows("QORA", "patient"), 0);
 }
 
+// The backup folder carries the mark, listing where each legacy file came
+// from, while the store is out of the archive, and loses it once the run has
+// ended well.
+TEST_F(MigrationTest, BackupFolderIsMarkedWhileTheRunLasts) {
+  MakeArchive(3);
+  InstallScript(Tool::kJournal, "grep -q '.trq_data/jrndir/A.JRN' \"$2/migration_in_progress.json\" && "
+                                "mkdir -p \"$4\" && cp '" + prepared_db_.string() + "' \"$4/patient.db\"");
+  ASSERT_TRUE(RunUpgrade()) << log_.Text();
+  const fs::path backup = base::WideToUtf8(backup_dir());
+  EXPECT_TRUE(fs::exists(backup / "A.JRN"));
+  EXPECT_FALSE(fs::exists(backup / "migration_in_progress.json"));
+  EXPECT_GT(CountRows("QORA", "patient"), 0);
+}
+
+// What a migration killed during its backup left is put back first; the
+// store is then backed up whole into a new folder and converted.
+TEST_F(MigrationTest, CompletesAMigrationStoppedDuringItsBackup) {
+  MakeArchive(3);
+  const fs::path left = archive_ / ".data/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  fs::create_directories(left);
+  testing_support::WriteFile(left / "migration_in_progress.json",
+                             R"({"files": [{"source": ".trq_data/jrndir/A.JRN", "backup": "A.JRN"},)"
+                             R"( {"source": ".trq_data/jrndir/b.jrn", "backup": "b.jrn"}]})");
+  fs::rename(archive_ / ".trq_data/jrndir/A.JRN", left / "A.JRN");
+
+  ASSERT_TRUE(RunUpgrade()) << log_.Text();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(log_.HasLine("INFO", "Moved " + (left / "A.JRN").string() + " back to " +
+                                       (archive_ / ".trq_data/jrndir/A.JRN").string()));
+  const fs::path backup = base::WideToUtf8(backup_dir());
+  EXPECT_TRUE(fs::exists(backup / "A.JRN"));
+  EXPECT_TRUE(fs::exists(backup / "b.jrn"));
+  EXPECT_GT(CountRows("QORA", "patient"), 0);
+}
+
+// A mark that cannot be read stops the migration before anything moves.
+TEST_F(MigrationTest, UnreadableMarkStopsTheMigration) {
+  MakeArchive(3);
+  const fs::path left = archive_ / ".data/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+  testing_support::WriteFile(left / "migration_in_progress.json", "{\"files\": [");
+  const Manifest before = TakeManifest();
+
+  EXPECT_FALSE(RunUpgrade());
+  EXPECT_EQ(error_code(), 5);
+  EXPECT_TRUE(log_.HasLine("ERROR", "Cannot read the mark of the backup folder " + left.string()));
+  EXPECT_TRUE(Contains(log_.Text(), "Prepare failed, Failed to backup legacy database!"));
+  EXPECT_EQ(TakeManifest(), before);
+  EXPECT_EQ(CountRows("QORA", "patient"), 0);
+}
+
 }  // namespace
 }  // namespace upgrade_testing
