@@ -25,4 +25,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Executables carry the C++ runtime and the thread library inside, so that
 # they run from any folder without mingw's DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# CMake ends the libraries of a link with -Bdynamic, which would take the
+# runtime's DLLs again: they are named once more, statically, at the end.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic" CACHE STRING "" FORCE)
