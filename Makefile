@@ -45,6 +45,6 @@ build-windows: configure-windows
 
 # The stand-in driver the Windows tests reach is the Linux build's.
 test-windows: build build-windows
-	scripts/wine-tests.sh $(BUILD_WIN) -j $(JOBS) -LE wine_excluded
+	ODBCSYSINI=$(abspath $(BUILD))/odbc scripts/wine-tests.sh $(BUILD_WIN) -j $(JOBS)
 
 test-linux: test

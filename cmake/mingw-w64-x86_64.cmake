@@ -30,7 +30,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic" CACHE STRING "" FORCE)
 
-# Test programs run under Wine (scripts/wine-run.sh), and GoogleTest's
-# tests are listed when CTest runs, inside the run's own Wine prefix.
+# Test programs run under Wine (scripts/wine-run.sh); GoogleTest's tests
+# are listed after each build of a test program, in the build's own prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

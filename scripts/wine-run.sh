@@ -12,7 +12,9 @@ export WINEPREFIX=${WINEPREFIX:-$here/../build-win/wineprefix}
 export WINEDEBUG=-all
 # No display: a message box returns at once instead of waiting for a click.
 unset DISPLAY WAYLAND_DISPLAY
-# The SQL Server stand-in is reached through the host's unixODBC.
+# The SQL Server stand-in is reached through the host's unixODBC, which reads
+# ODBCSYSINI from the Unix environment Wine started with (a test's own
+# setenv stays on the Windows side): the caller sets it.
 if [ -n "${KESTREL_ODBCSYSINI_DIR:-}" ] && [ -z "${ODBCSYSINI:-}" ]; then
   export ODBCSYSINI=$KESTREL_ODBCSYSINI_DIR
 fi

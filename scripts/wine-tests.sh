@@ -18,7 +18,7 @@ stop() {
 }
 trap stop EXIT
 
-wineboot -i >/dev/null 2>&1 || true
 wineserver -p
+wineboot -i >/dev/null 2>&1 || true
 cd "$build"
 ctest --output-on-failure "$@"
