@@ -27,3 +27,24 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The Windows build: mingw-w64 cross build in $(BUILD_WIN), tests under Wine.
+# It reaches the SQL Server stand-in of the Linux build in $(BUILD).
+BUILD_WIN ?= build-win
+.PHONY: setup-windows configure-windows build-windows test-windows test-linux
+
+setup-windows: setup
+	scripts/setup-windows.sh
+
+configure-windows: setup-windows
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DKESTREL_LINUX_BUILD_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS)
+
+build-windows: configure-windows
+	cmake --build $(BUILD_WIN) -j $(JOBS)
+
+# The stand-in driver the Windows tests reach is the Linux build's.
+test-windows: build build-windows
+	ODBCSYSINI=$(abspath $(BUILD))/odbc scripts/wine-tests.sh $(BUILD_WIN) -j $(JOBS)
+
+test-linux: test

@@ -7,9 +7,14 @@ find_package(spdlog REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(ODBC REQUIRED)
 # unixODBC's installer library: the stand-in driver reads data sources with it.
+# The stand-in is a Linux test tool: the Windows programs reach it through
+# Wine's driver manager, which hands ODBC calls to the host's unixODBC.
+if(NOT WIN32)
 find_library(ODBCINST_LIBRARY NAMES odbcinst REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
+include(PlatformTwins)
 
 # spdlog is used header-only. Its level names are a macro that the library's
 # inline code expands once per translation unit, so every unit that includes

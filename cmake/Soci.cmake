@@ -33,10 +33,22 @@ endforeach()
 
 set(SOCI_INSTALL_DIR "${CMAKE_BINARY_DIR}/soci")
 set(soci_libs core odbc sqlite3)
+# soci's Windows libraries carry its version in their names.
+set(soci_abi "")
+if(WIN32)
+  set(soci_abi "_4_0")
+endif()
 set(soci_byproducts)
 foreach(lib IN LISTS soci_libs)
-  list(APPEND soci_byproducts "${SOCI_INSTALL_DIR}/lib/libsoci_${lib}.a")
+  list(APPEND soci_byproducts "${SOCI_INSTALL_DIR}/lib/libsoci_${lib}${soci_abi}.a")
 endforeach()
+
+# A cross build hands its toolchain on, so that soci is built for the same
+# system (on Windows its ODBC backend links the system's odbc32).
+set(soci_cross_args)
+if(CMAKE_CROSSCOMPILING)
+  set(soci_cross_args -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+endif()
 
 ExternalProject_Add(soci_external
   PREFIX "${CMAKE_BINARY_DIR}/soci-build"
@@ -58,6 +70,7 @@ ExternalProject_Add(soci_external
     -DSOCI_SHARED=OFF -DSOCI_STATIC=ON -DSOCI_TESTS=OFF -DSOCI_EMPTY=OFF -DSOCI_CXX11=ON
     -DWITH_BOOST=ON -DWITH_ODBC=ON -DWITH_SQLITE3=ON
     -DWITH_MYSQL=OFF -DWITH_ORACLE=OFF -DWITH_POSTGRESQL=OFF -DWITH_FIREBIRD=OFF -DWITH_DB2=OFF
+    ${soci_cross_args}
   BUILD_BYPRODUCTS ${soci_byproducts}
   STEP_TARGETS install
 )
@@ -69,7 +82,7 @@ file(MAKE_DIRECTORY "${SOCI_INSTALL_DIR}/include")
 
 add_library(soci_core STATIC IMPORTED GLOBAL)
 set_target_properties(soci_core PROPERTIES
-  IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_core.a"
+  IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_core${soci_abi}.a"
   INTERFACE_INCLUDE_DIRECTORIES "${SOCI_INSTALL_DIR}/include"
   # soci was built with Boost; its boost::optional support needs this too.
   INTERFACE_COMPILE_DEFINITIONS SOCI_USE_BOOST
@@ -78,13 +91,13 @@ add_dependencies(soci_core soci_external-install)
 
 add_library(soci_odbc STATIC IMPORTED GLOBAL)
 set_target_properties(soci_odbc PROPERTIES
-  IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_odbc.a"
+  IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_odbc${soci_abi}.a"
   INTERFACE_LINK_LIBRARIES "soci_core;ODBC::ODBC")
 add_dependencies(soci_odbc soci_external-install)
 
 add_library(soci_sqlite3 STATIC IMPORTED GLOBAL)
 set_target_properties(soci_sqlite3 PROPERTIES
-  IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_sqlite3.a"
+  IMPORTED_LOCATION "${SOCI_INSTALL_DIR}/lib/libsoci_sqlite3${soci_abi}.a"
   INTERFACE_LINK_LIBRARIES "soci_core;SQLite::SQLite3")
 add_dependencies(soci_sqlite3 soci_external-install)
 

@@ -1,13 +1,9 @@
 #include "tabulix/file_data.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "platform/c4/raw_file.h"
 #include "platform/file_name_case.h"
 #include "tabulix/argument_checks.h"
 #include "tabulix/ansi_text.h"
@@ -38,54 +34,31 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
 bool IsFolder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_directory(PathOf(path), ec);
 }
 
 bool Exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(PathOf(path), ec);
 }
 
-bool Fail(const std::string& what, std::string* error) {
-  if (error) *error = what + ": " + std::strerror(errno);
+bool Fail(const std::string& what, const std::error_code& ec, std::string* error) {
+  if (error) *error = what + ": " + ec.message();
   return false;
 }
 
 // The folder at `path`, made when nothing has that name yet.
 bool EnsureFolder(const std::string& path, std::string* error) {
-  if (!Exists(path) && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    return Fail("cannot create the folder " + path, error);
+  std::error_code ec;
+  if (!Exists(path) && !std::filesystem::create_directory(PathOf(path), ec) && ec) {
+    return Fail("cannot create the folder " + path, ec, error);
   }
-  if (!IsFolder(path)) {
-    errno = ENOTDIR;
-    return Fail("cannot use " + path, error);
-  }
+  if (!IsFolder(path)) return Fail("cannot use " + path, std::make_error_code(std::errc::not_a_directory), error);
   return true;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A temporary file in `folder` that no other process uses.
-int OpenTemporary(const std::string& folder, std::string* temp_path) {
-  static unsigned counter = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    *temp_path = Join(folder, std::string(kFileName) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(counter++));
-    const int fd = ::open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -140,17 +113,13 @@ bool WritePatientFile(const std::string& root, const std::string& number, const 
     return false;
   }
   if (!EnsureFolder(root, error) || !EnsureFolder(folder, error)) return false;
-  std::string temp_path;
-  const int fd = OpenTemporary(folder, &temp_path);
-  if (fd < 0) return Fail("cannot create a file in " + folder, error);
-  bool ok = WriteAll(fd, text) || Fail("cannot write " + temp_path, error);
-  if (::close(fd) != 0 && ok) ok = Fail("cannot write " + temp_path, error);
+  // Written beside the file, on disk, then renamed over it: a reader finds
+  // the old file or the new one, never a part.
   const std::string target = Join(folder, platform::FindEntryIgnoringCase(folder, kFileName));
-  if (ok && std::rename(temp_path.c_str(), target.c_str()) != 0) {
-    ok = Fail("cannot replace " + target, error);
-  }
-  if (!ok) ::unlink(temp_path.c_str());
-  return ok;
+  c4::Error err;
+  if (c4::ReplaceFileContents(target, text, &err)) return true;
+  if (error) *error = err.text;
+  return false;
 }
 
 }  // namespace tabulix

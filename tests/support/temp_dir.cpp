@@ -1,14 +1,14 @@
 #include "support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
+
+#include "platform/environment.h"
+#include "platform/file_system.h"
 
 namespace fs = boost::filesystem;
 
@@ -47,16 +47,18 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::Utf8(const std::string& relative) const {
-  return relative.empty() ? path_.string() : (path_ / relative).string();
+  const fs::path path = relative.empty() ? path_ : path_ / relative;
+  return path.string();
 }
 
 std::wstring TempDir::Wide(const std::string& relative) const { return Widen(Utf8(relative)); }
 
 OtherFileSystemDir::OtherFileSystemDir(const TempDir& local) {
   const fs::path shm = "/dev/shm";
-  struct stat here, there;
-  if (::stat(local.path().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 ||
-      here.st_dev == there.st_dev || ::access(shm.c_str(), W_OK) != 0) {
+  platform::FileIdentity here, there;
+  if (!platform::GetFileIdentity(local.path().string(), here) ||
+      !platform::GetFileIdentity(shm.string(), there) || here.volume == there.volume ||
+      !platform::CanOpen(shm.string(), platform::kGenericWrite)) {
     return;
   }
   boost::system::error_code ec;
@@ -74,14 +76,14 @@ ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(
     had_value_ = true;
     old_value_ = old;
   }
-  setenv(name.c_str(), value.c_str(), 1);
+  platform::SetEnvironment(name, value);
 }
 
 ScopedEnv::~ScopedEnv() {
   if (had_value_) {
-    setenv(name_.c_str(), old_value_.c_str(), 1);
+    platform::SetEnvironment(name_, old_value_);
   } else {
-    unsetenv(name_.c_str());
+    platform::UnsetEnvironment(name_);
   }
 }
 

@@ -1,11 +1,11 @@
 #include "platform/sqlserver/instance_layout.h"
 
-#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/network.h"
 #include "platform/sqlserver/ascii_text.h"
 #include "platform/winhost.h"
 
@@ -67,9 +67,8 @@ bool IsLocalServerHost(const std::string& host) {
   for (const char* local : kLocalNames) {
     if (EqualsIgnoringCase(host, local)) return true;
   }
-  char own[HOST_NAME_MAX + 1] = {};
-  if (gethostname(own, sizeof(own) - 1) != 0) return false;
-  const std::string full(own);
+  const std::string full = GetHostName();
+  if (full.empty()) return false;
   return EqualsIgnoringCase(host, full) || EqualsIgnoringCase(host, full.substr(0, full.find('.')));
 }
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine: a fresh WINEPREFIX for the run,
+# one wineserver kept alive for all its test programs (so that each starts
+# in well under a second), stopped at the end whatever the outcome.
+#   scripts/wine-tests.sh BUILD_DIR [ctest arguments...]
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+shift
+prefix=$(mktemp -d "$build/wineprefix.XXXXXX")
+export WINEPREFIX=$prefix WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+
+stop() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap stop EXIT
+
+wineserver -p
+wineboot -i >/dev/null 2>&1 || true
+cd "$build"
+ctest --output-on-failure "$@"

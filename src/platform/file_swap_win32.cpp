@@ -1,0 +1,54 @@
+#include "platform/file_swap.h"
+
+#include "platform/win32_text.h"
+
+namespace platform {
+
+namespace {
+
+bool Fail(const std::string& what, std::string* error) {
+  const DWORD code = GetLastError();
+  if (error) *error = what + ": " + win32::SystemMessage(code);
+  return false;
+}
+
+}  // namespace
+
+// Windows has no exchange of two names in one step. ReplaceFileW puts `a`
+// in `b`'s place in one step, keeping `b` under a backup name, which then
+// takes `a`'s name: `a` alone is missing for that moment, `b` never is.
+bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error) {
+  const std::string backup = a + ".exchange";
+  if (!ReplaceFileW(win32::FilePath(b).c_str(), win32::FilePath(a).c_str(), win32::FilePath(backup).c_str(),
+                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return Fail("cannot exchange " + a + " and " + b, error);
+  }
+  if (!MoveFileExW(win32::FilePath(backup).c_str(), win32::FilePath(a).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return Fail("cannot exchange " + a + " and " + b, error);
+  }
+  return true;
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error) {
+  if (MoveFileExW(win32::FilePath(from).c_str(), win32::FilePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  return Fail("cannot rename " + from + " to " + to, error);
+}
+
+// A folder's entries are in the file system's journal once the call that
+// made them returns; only files have buffers to flush.
+bool SyncToDisk(const std::string& path, std::string* error) {
+  const std::wstring wide = win32::FilePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail("cannot open " + path, error);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  win32::Handle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return Fail("cannot open " + path, error);
+  if (!FlushFileBuffers(file.get())) return Fail("cannot write " + path + " to disk", error);
+  return true;
+}
+
+}  // namespace platform
