@@ -42,7 +42,12 @@ test-sanitize: setup
 	cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=$${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1} \
 	  UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-	  ctest --output-on-failure -j $(JOBS) -LE not_under_sanitizers
+	  ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_EXCLUDE)'
+
+# Left out of the sanitizer suite: IsqlTest runs unixODBC's own isql, which
+# is not instrumented, and it cannot load the instrumented driver (ASan must
+# be the first library of a process).
+SANITIZE_EXCLUDE = IsqlTest\.
 
 fuzz-build: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKESTREL_FUZZ=ON -DKESTREL_BUILD_TESTS=OFF $(CMAKE_FLAGS)
