@@ -21,6 +21,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev python3-dbfread python3-dbf libdbd-xbase-perl
   postgresql odbc-postgresql
+  clang-14 clang libclang-rt-14-dev
 )
 
 as_root() {

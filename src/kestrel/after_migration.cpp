@@ -15,6 +15,7 @@
 #include "base/process_util.h"
 #include "base/product_util.h"
 #include "config/qora_config.h"
+#include "kestrel/backup_result.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/logging.h"
 #include "kestrel/tool_exit.h"
@@ -28,19 +29,6 @@ namespace {
 const char kLoadFailedText[] = "Failed to load QORA DB backup result.";
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
-
-// The outcome in the result file: an object whose "errorCode" is an integer
-// and "errorMsg" a text, each when present. False for any other shape.
-bool ReadBackupResult(const Json::Value& root, int& code, std::string& message) {
-  if (!root.isObject()) return false;
-  const Json::Value& code_value = root["errorCode"];
-  const Json::Value& message_value = root["errorMsg"];
-  if (root.isMember("errorCode") && !code_value.isInt()) return false;
-  if (root.isMember("errorMsg") && !message_value.isString()) return false;
-  code = root.isMember("errorCode") ? code_value.asInt() : 0;
-  message = root.isMember("errorMsg") ? message_value.asString() : "";
-  return true;
-}
 
 }  // namespace
 

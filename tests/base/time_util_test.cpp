@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -223,10 +224,16 @@ TEST(TimeUtilTest, IsoStringsAreInLocalTime) {
 
 TEST(TimeUtilTest, ClockReadsTheSystemTime) {
   ScopedTimeZone zone("JST-9");
-  int64_t before = std::time(nullptr);
+  // The bounds come from the same clock as the code reads: time() may read
+  // the kernel's coarse clock, up to a tick behind, so a second can turn
+  // over between the two clocks and put `now` past `after`.
+  auto seconds = [] {
+    return static_cast<int64_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  };
+  int64_t before = seconds();
   int64_t now = base::NowSeconds();
   std::tm local = base::NowLocalTm();
-  int64_t after = std::time(nullptr);
+  int64_t after = seconds();
 
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);

@@ -1,0 +1,1 @@
+CREATE TABLE patient (id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(64) NOT NULL, note nvarchar(max), [key] varchar(10))

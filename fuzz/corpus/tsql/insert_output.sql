@@ -1,0 +1,1 @@
+INSERT INTO image_repo (uid, path)  OUTPUT INSERTED.id VALUES (?, ?)

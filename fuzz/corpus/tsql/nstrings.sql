@@ -1,0 +1,1 @@
+SELECT N'café', n'x' FROM t WHERE a=N'b' AND LEN (N'a ') > len(LEN(b))

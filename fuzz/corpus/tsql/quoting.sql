@@ -1,0 +1,2 @@
+/* c */ SELECT [a]]b], "q""x", -- line
+1
