@@ -19,6 +19,11 @@ struct DirEntry {
   std::wstring name;
   std::wstring path;  // the folder joined with the name
   EntryType type = EntryType::kUnknown;
+  // False when the name on disk is no valid UTF-8 (a Linux file server
+  // allows any bytes). `name` and `path` then show each byte that does not
+  // decode as "\xHH" and name nothing on disk: such an entry is only to be
+  // reported, never acted on.
+  bool name_decoded = true;
 };
 
 // False when the folder cannot be opened or walked through to its end;

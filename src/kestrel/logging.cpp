@@ -13,6 +13,7 @@
 #include "base/code_page.h"
 #include "base/file_util.h"
 #include "base/path.h"
+#include "kestrel/escaped_message.h"
 #include "platform/special_folder.h"
 
 namespace kes {
@@ -52,7 +53,9 @@ class ProcessIdField : public spdlog::custom_flag_formatter {
 std::unique_ptr<spdlog::formatter> MakeLogFormatter() {
   auto formatter =
       std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, kLineEnd);
-  formatter->add_flag<ProcessIdField>('P').set_pattern(kLogPattern);
+  formatter->add_flag<ProcessIdField>('P');
+  EscapeMessageField(*formatter);
+  formatter->set_pattern(kLogPattern);
   return formatter;
 }
 

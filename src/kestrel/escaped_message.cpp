@@ -1,0 +1,71 @@
+#include "kestrel/escaped_message.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kes {
+
+namespace {
+
+bool IsControl(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+void AppendEscape(char c, spdlog::memory_buf_t& dest) {
+  static const char kHex[] = "0123456789abcdef";
+  const char* named = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+  if (named != nullptr) {
+    dest.append(named, named + 2);
+    return;
+  }
+  const unsigned char byte = static_cast<unsigned char>(c);
+  const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+  dest.append(escape, escape + sizeof(escape));
+}
+
+// The message field of a line pattern, escaped.
+class EscapedMessageField : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    if (!padinfo_.enabled()) {
+      AppendEscaped(msg.payload.data(), msg.payload.size(), dest);
+      return;
+    }
+    spdlog::memory_buf_t escaped;
+    AppendEscaped(msg.payload.data(), msg.payload.size(), escaped);
+    spdlog::details::scoped_padder padder(escaped.size(), padinfo_, dest);
+    dest.append(escaped.data(), escaped.data() + escaped.size());
+  }
+
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<EscapedMessageField>();
+  }
+};
+
+}  // namespace
+
+void AppendEscaped(const char* text, size_t size, spdlog::memory_buf_t& dest) {
+  const char* end = text + size;
+  // Nearly every message has nothing to escape: copy it in runs.
+  for (const char* run = text; run != end;) {
+    const char* control = std::find_if(run, end, IsControl);
+    dest.append(run, control);
+    if (control == end) break;
+    AppendEscape(*control, dest);
+    run = control + 1;
+  }
+}
+
+std::string EscapeControlCharacters(const std::string& text) {
+  spdlog::memory_buf_t escaped;
+  AppendEscaped(text.data(), text.size(), escaped);
+  return std::string(escaped.data(), escaped.size());
+}
+
+void EscapeMessageField(spdlog::pattern_formatter& formatter) {
+  formatter.add_flag<EscapedMessageField>('v');
+}
+
+}  // namespace kes
