@@ -1,6 +1,8 @@
 #include "kestrel/escaped_message.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kes {
@@ -10,6 +12,28 @@ namespace {
 bool IsControl(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
+}
+
+// Whether one of the eight bytes of `word` is a control character: bytes
+// below 0x20 borrow into their top bit when 0x20 is taken from each, and
+// 0x7F is a zero byte after the exclusive or (bytes of 0x80 and above are
+// masked out by ~word).
+bool HasControl(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kTops = 0x8080808080808080ull;
+  const uint64_t del = word ^ (0x7F * kOnes);
+  return (((word - 0x20 * kOnes) & ~word) | ((del - kOnes) & ~del)) & kTops;
+}
+
+// The first control character in [from, end), or end; eight bytes a step.
+const char* FindControl(const char* from, const char* end) {
+  while (end - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, sizeof(word));
+    if (HasControl(word)) break;
+    from += 8;
+  }
+  return std::find_if(from, end, IsControl);
 }
 
 void AppendEscape(char c, spdlog::memory_buf_t& dest) {
@@ -50,7 +74,7 @@ void AppendEscaped(const char* text, size_t size, spdlog::memory_buf_t& dest) {
   const char* end = text + size;
   // Nearly every message has nothing to escape: copy it in runs.
   for (const char* run = text; run != end;) {
-    const char* control = std::find_if(run, end, IsControl);
+    const char* control = FindControl(run, end);
     dest.append(run, control);
     if (control == end) break;
     AppendEscape(*control, dest);
