@@ -104,6 +104,15 @@ bool DecodeEntryName(const std::string& bytes, std::wstring& name) {
   return false;
 }
 
+// `dir` joined with an entry's name. An escaped name may begin with the
+// backslash of its escape, which a join would take for a separator of its
+// own: the separator comes from joining a placeholder.
+std::wstring JoinEntryName(const std::wstring& dir, const std::wstring& name) {
+  std::wstring path = base::JoinPath(dir, L"_");
+  path.pop_back();
+  return path + name;
+}
+
 }  // namespace
 
 bool ListDirEntries(const std::wstring& dir, std::vector<DirEntry>& entries,
@@ -114,7 +123,7 @@ bool ListDirEntries(const std::wstring& dir, std::vector<DirEntry>& entries,
   for (const platform::ListedEntry& item : listed) {
     DirEntry entry;
     entry.name_decoded = DecodeEntryName(item.name, entry.name);
-    entry.path = base::JoinPath(dir, entry.name);
+    entry.path = JoinEntryName(dir, entry.name);
     entry.type = TypeOf(item.type);
     entries.push_back(std::move(entry));
   }

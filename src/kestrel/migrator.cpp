@@ -273,7 +273,9 @@ bool Migrator::GetPatientFromFile(const std::wstring& patient_dir,
     return false;
   }
   if (read == PatientFileRead::kInvalid) {
-    if (!why.empty()) LOG_WARN("FILEDATA.TXT not read. path:{}. Reason: {}.", U8(file_data->path), why);
+    if (!why.empty()) {
+      LOG_WARN("FILEDATA.TXT not read. path:{}. Reason: {}.", U8(file_data->path), why);
+    }
     LOG_WARN("Invalid FILEDATA.TXT.");
     if (IsEmptyListing(listing, true)) {
       ReportEmpty(patient_dir);

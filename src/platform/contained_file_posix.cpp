@@ -111,7 +111,8 @@ ContainedRead ReadContainedFile(const std::string& root, const std::string& path
   // A folder on the way may be a link; the file must still be inside.
   const std::string where = OpenFilePath(file.get());
   if (!where.empty() && !IsInsideRoot(root, where)) {
-    return Fail(ContainedRead::kOutside, "reached through a link: it lies in " + where + ", outside " + root, error);
+    return Fail(ContainedRead::kOutside,
+                "reached through a link: it lies in " + where + ", outside " + root, error);
   }
   if (static_cast<unsigned long long>(info.st_size) > max_bytes) {
     return Fail(ContainedRead::kTooLarge,

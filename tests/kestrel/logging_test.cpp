@@ -115,7 +115,8 @@ TEST_F(LoggingTest, LogFileLinesFollowThePattern) {
 // that each log line stays one record.
 TEST_F(LoggingTest, ControlCharactersInMessagesAreEscaped) {
   ASSERT_TRUE(kes::InitLogging());
-  LOG_INFO("path:{}. value:{}.", "/a/P1\r\n[ERROR] forged", std::string("N\0L\x01\x1f\x7f\te", 8));
+  LOG_INFO("path:{}. value:{}.", "/a/P1\r\n[ERROR] forged",
+           std::string("N\0L\x01\x1f\x7f\te", 8));
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u) << LogText();
   const std::string tail = "path:/a/P1\\r\\n[ERROR] forged. value:N\\x00L\\x01\\x1f\\x7f\\te.";

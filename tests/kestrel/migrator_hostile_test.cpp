@@ -190,7 +190,10 @@ TEST_F(HostileArchiveTest, FileDataThatIsNoFileInsideTheArchiveIsRefused) {
       {"P1", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
        "not a regular file"},
       {"P2", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "a link to /dev/zero"},
-      {"P3", [this](const fs::path& f) { fs::create_symlink(temp_.path() / "outside/FILEDATA.TXT", f); },
+      {"P3",
+       [this](const fs::path& f) {
+         fs::create_symlink(temp_.path() / "outside/FILEDATA.TXT", f);
+       },
        "outside"},
       {"P4", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
       {"P5", [&huge](const fs::path& f) { WriteFile(f, huge); }, "larger than 1048576 bytes"},
