@@ -141,8 +141,26 @@ std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name)
   return base::JoinPath(dir, base::Utf8ToWide(found));
 }
 
+namespace {
+
+thread_local const ListedFolderScope* listed_folder = nullptr;
+
+}  // namespace
+
+ListedFolderScope::ListedFolderScope(const std::wstring& dir, const std::vector<DirEntry>& entries)
+    : dir_(dir), entries_(entries), outer_(listed_folder) {
+  listed_folder = this;
+}
+
+ListedFolderScope::~ListedFolderScope() { listed_folder = outer_; }
+
 bool ResolveExistingFixedName(const std::wstring& dir, const std::wstring& name,
                               std::wstring& path) {
+  if (listed_folder != nullptr && listed_folder->dir() == dir) {
+    const DirEntry* entry = FindFixedEntry(listed_folder->entries(), name);
+    path = entry != nullptr ? entry->path : base::JoinPath(dir, name);
+    return entry != nullptr && entry->type != EntryType::kUnknown;
+  }
   std::string found;
   const bool exists =
       platform::FindExistingEntryIgnoringCase(base::WideToUtf8(dir), base::WideToUtf8(name), found);

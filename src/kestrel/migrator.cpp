@@ -211,7 +211,12 @@ bool Migrator::ReadJournalPatient(const std::wstring& patient_dir,
                                   database::Patient& patient) {
   const std::string path = U8(patient_dir);
   VandlePatient row;
-  const int code = validator_->GetPatient(patient_dir, row);
+  int code;
+  {
+    // The photo lookup of the legacy reader uses this visit's listing.
+    const ListedFolderScope listed(patient_dir, listing);
+    code = validator_->GetPatient(patient_dir, row);
+  }
   if (code == database::Ok || code == database::Duplicated) {
     ConvertPatient(row, patient);
     return true;

@@ -131,3 +131,29 @@ TEST(ListDirEntriesTest, NamesThatAreNoUtf8AreShownEscapedAndMarked) {
     EXPECT_EQ(decoded[c.name], c.decoded) << c.bytes;
   }
 }
+
+// Inside a scope the folder's listing answers, not the disk; outside, and
+// for other folders, the disk does.
+TEST(ListDirEntriesTest, ListedFolderScopeAnswersFromTheListing) {
+  TempDir dir;
+  WriteFile(dir.path() / "P/pqpat.jpg", "photo");
+  fs::create_directories(dir.path() / "Q");
+  WriteFile(dir.path() / "Q/PQPAT.JPG", "photo");
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(kes::ListDirEntries(dir.Wide("P"), entries, nullptr));
+  fs::remove(dir.path() / "P/pqpat.jpg");
+  WriteFile(dir.path() / "P/PQPAT.JPG", "later");
+  std::wstring path;
+  {
+    const std::wstring folder = dir.Wide("P");
+    const kes::ListedFolderScope listed(folder, entries);
+    EXPECT_TRUE(kes::ResolveExistingFixedName(dir.Wide("P"), L"PQPAT.JPG", path));
+    EXPECT_EQ(path, dir.Wide("P/pqpat.jpg"));
+    EXPECT_FALSE(kes::ResolveExistingFixedName(dir.Wide("P"), L"FILEDATA.TXT", path));
+    EXPECT_EQ(path, dir.Wide("P/FILEDATA.TXT"));
+    EXPECT_TRUE(kes::ResolveExistingFixedName(dir.Wide("Q"), L"pqpat.jpg", path));
+    EXPECT_EQ(path, dir.Wide("Q/PQPAT.JPG"));
+  }
+  EXPECT_TRUE(kes::ResolveExistingFixedName(dir.Wide("P"), L"PQPAT.JPG", path));
+  EXPECT_EQ(path, dir.Wide("P/PQPAT.JPG"));
+}
