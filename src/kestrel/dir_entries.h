@@ -19,6 +19,11 @@ struct DirEntry {
   std::wstring name;
   std::wstring path;  // the folder joined with the name
   EntryType type = EntryType::kUnknown;
+  // False when the name on disk is no valid UTF-8 (a Linux file server
+  // allows any bytes). `name` and `path` then show each byte that does not
+  // decode as "\xHH" and name nothing on disk: such an entry is only to be
+  // reported, never acted on.
+  bool name_decoded = true;
 };
 
 // False when the folder cannot be opened or walked through to its end;
@@ -40,6 +45,27 @@ std::wstring ResolveFixedName(const std::wstring& dir, const std::wstring& name)
 // followed, as base::PathExists would say) without a second look at it.
 bool ResolveExistingFixedName(const std::wstring& dir, const std::wstring& name,
                               std::wstring& path);
+
+// While one lives, ResolveExistingFixedName answers for `dir` from
+// `entries`, the folder's listing that the caller made, instead of reading
+// the folder again: a folder is listed once a visit. Only for a span in
+// which the folder does not change (the lookup of its patient); one scope
+// a thread at a time, the innermost answering.
+class ListedFolderScope {
+ public:
+  ListedFolderScope(const std::wstring& dir, const std::vector<DirEntry>& entries);
+  ~ListedFolderScope();
+  ListedFolderScope(const ListedFolderScope&) = delete;
+  ListedFolderScope& operator=(const ListedFolderScope&) = delete;
+
+  const std::wstring& dir() const { return dir_; }
+  const std::vector<DirEntry>& entries() const { return entries_; }
+
+ private:
+  const std::wstring& dir_;
+  const std::vector<DirEntry>& entries_;
+  const ListedFolderScope* outer_;
+};
 
 // The entry of a folder's listing that ResolveFixedName would find for
 // `name`: the one named exactly so, else the first listed whose name equals

@@ -4,15 +4,13 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
-#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "base/code_page.h"
 #include "base/file_util.h"
 #include "base/path.h"
+#include "kestrel/log_line_formatter.h"
 #include "platform/special_folder.h"
 
 namespace kes {
@@ -25,35 +23,11 @@ const wchar_t kLogDirName[] = L"log";
 const wchar_t kLogFileName[] = L"db_upgrade.log";
 
 const char kLoggerName[] = "file_logger";
-const char kLogPattern[] = "[%Y-%m-%d %H:%M:%S.%e %z] [T:%-5t] [P:%-5P] [%-5l] [%=30@] %v";
-const char kLineEnd[] = "\r\n";
 constexpr size_t kMaxLogFileBytes = 5242880;
 constexpr size_t kMaxLogFiles = 300;
 
-// The "%P" field: the process id, read once. spdlog's own field asks the
-// system for it on every line, a system call per line of a log that a run
-// writes hundreds of thousands of.
-class ProcessIdField : public spdlog::custom_flag_formatter {
- public:
-  void format(const spdlog::details::log_msg&, const std::tm&,
-              spdlog::memory_buf_t& dest) override {
-    spdlog::details::scoped_padder padder(text_.size(), padinfo_, dest);
-    dest.append(text_.data(), text_.data() + text_.size());
-  }
-
-  std::unique_ptr<custom_flag_formatter> clone() const override {
-    return std::make_unique<ProcessIdField>();
-  }
-
- private:
-  const std::string text_ = std::to_string(getpid());
-};
-
 std::unique_ptr<spdlog::formatter> MakeLogFormatter() {
-  auto formatter =
-      std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, kLineEnd);
-  formatter->add_flag<ProcessIdField>('P').set_pattern(kLogPattern);
-  return formatter;
+  return std::make_unique<LogLineFormatter>();
 }
 
 // `parent` joined with `name`, created with any missing parent when it does

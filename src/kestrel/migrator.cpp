@@ -28,6 +28,12 @@ constexpr std::chrono::milliseconds kProgressShowInterval(100);
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
+// A folder whose contents cannot be known (it cannot be listed, or its name
+// does not decode) is not skipped in silence: the report names it.
+void ReportInvalidFolder(Reporter& reporter, const std::wstring& folder) {
+  reporter.Report(folder, nullptr, database::InvalidDirectory);
+}
+
 }  // namespace
 
 Migrator::Migrator(const std::wstring& archive_root, const std::wstring& quarantine_dir,
@@ -65,7 +71,8 @@ bool Migrator::IsReady() {
 bool Migrator::Run() {
   kes::TrackMethodLog trace("kes::Migrator::Run");
   if (!IsReady()) return false;
-  const std::vector<std::wstring> dirs = GetPatientDirs();
+  std::vector<std::wstring> dirs;
+  if (!GetPatientDirs(dirs)) return false;
   const size_t total = dirs.size();
   size_t n = 0;
   auto shown = std::chrono::steady_clock::now();
@@ -87,12 +94,14 @@ bool Migrator::Run() {
   return true;
 }
 
-std::vector<std::wstring> Migrator::GetPatientDirs() {
-  std::vector<std::wstring> dirs;
+bool Migrator::GetPatientDirs(std::vector<std::wstring>& dirs) {
   std::vector<DirEntry> entries;
   std::string error;
   if (!ListDirEntries(archive_root_, entries, &error)) {
+    // Patients not listed would be neither migrated nor reported.
     LOG_ERROR("List archive root failed. path:{}. Error: {}.", U8(archive_root_), error);
+    ReportInvalidFolder(*reporter_, archive_root_);
+    return false;
   }
   for (const DirEntry& entry : entries) {
     const std::string path = U8(entry.path);
@@ -101,6 +110,9 @@ std::vector<std::wstring> Migrator::GetPatientDirs() {
       LOG_DEBUG("Handle L1 end. path:{}. Not DIR.", path);
     } else if (MatchesName(kHiddenNamePattern, entry.name)) {
       LOG_DEBUG("Handle L1 end. path:{}, ignore folder(.*).", path);
+    } else if (!entry.name_decoded) {
+      ReportInvalidFolder(*reporter_, entry.path);
+      LOG_ERROR("Handle L1 end. path:{}. The name is not valid UTF-8.", path);
     } else if (entry.name == kDbBackupFolder || entry.name == kQuarantineFolder) {
       LOG_DEBUG("Handle L1 end. Ignore folder: {}.", path);
     } else if (MatchesName(kBucketFolderPattern, entry.name)) {
@@ -114,7 +126,7 @@ std::vector<std::wstring> Migrator::GetPatientDirs() {
       LOG_DEBUG("Handle L1 end. path:{}. Incompatible patient dir", path);
     }
   }
-  return dirs;
+  return true;
 }
 
 void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs) {
@@ -122,11 +134,15 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
   std::string error;
   if (!ListDirEntries(bucket, entries, &error)) {
     LOG_ERROR("List bucket folder failed. path:{}. Error: {}.", U8(bucket), error);
+    ReportInvalidFolder(*reporter_, bucket);
   }
   for (const DirEntry& entry : entries) {
     const std::string path = U8(entry.path);
     LOG_DEBUG("Handle L2 start. path:{}.", path);
-    if (entry.type == EntryType::kFolder) {
+    if (entry.type == EntryType::kFolder && !entry.name_decoded) {
+      ReportInvalidFolder(*reporter_, entry.path);
+      LOG_ERROR("Handle L2 end. path:{}. The name is not valid UTF-8.", path);
+    } else if (entry.type == EntryType::kFolder) {
       dirs.push_back(entry.path);
       LOG_DEBUG("Handle L2 end. path:{}.", path);
     } else {
@@ -199,7 +215,12 @@ bool Migrator::ReadJournalPatient(const std::wstring& patient_dir,
                                   database::Patient& patient) {
   const std::string path = U8(patient_dir);
   VandlePatient row;
-  const int code = validator_->GetPatient(patient_dir, row);
+  int code;
+  {
+    // The photo lookup of the legacy reader uses this visit's listing.
+    const ListedFolderScope listed(patient_dir, listing);
+    code = validator_->GetPatient(patient_dir, row);
+  }
   if (code == database::Ok || code == database::Duplicated) {
     ConvertPatient(row, patient);
     return true;
@@ -249,7 +270,19 @@ bool Migrator::GetPatientFromFile(const std::wstring& patient_dir,
     LOG_WARN("No FILEDATA.TXT.");
     return false;
   }
-  if (!ParsePatientFile(file_data->path, patient)) {
+  std::string why;
+  const PatientFileRead read = ReadPatientFile(archive_root_, file_data->path, patient, why);
+  if (read == PatientFileRead::kUnreadable) {
+    // Nothing is known to be wrong with a file the system would not hand
+    // out (no rights, locked): the folder stays where it is.
+    LOG_ERROR("Cannot read FILEDATA.TXT. path:{}. Error: {}.", U8(file_data->path), why);
+    ReportInvalidFolder(*reporter_, patient_dir);
+    return false;
+  }
+  if (read == PatientFileRead::kInvalid) {
+    if (!why.empty()) {
+      LOG_WARN("FILEDATA.TXT not read. path:{}. Reason: {}.", U8(file_data->path), why);
+    }
     LOG_WARN("Invalid FILEDATA.TXT.");
     if (IsEmptyListing(listing, true)) {
       ReportEmpty(patient_dir);

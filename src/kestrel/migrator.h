@@ -40,7 +40,8 @@ class Migrator {
   bool Run();
 
  protected:
-  std::vector<std::wstring> GetPatientDirs();
+  // False when the archive root cannot be listed: a failed run.
+  bool GetPatientDirs(std::vector<std::wstring>& dirs);
   void HandlePatientDir(const std::wstring& patient_dir);
   // `listing` is the folder's listing, made by the caller.
   bool GetPatientFromFile(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,

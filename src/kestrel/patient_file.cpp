@@ -1,7 +1,7 @@
 #include "kestrel/patient_file.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -12,6 +12,7 @@
 #include "base/time_util.h"
 #include "kestrel/common.h"
 #include "kestrel/dir_entries.h"
+#include "platform/contained_file.h"
 
 namespace kes {
 
@@ -61,7 +62,7 @@ void FillPatient(const pt::ptree& section, database::Patient& patient) {
 // The path of the first "PQPAT.*" file listed, or empty.
 std::wstring FindPhotoEntry(const std::vector<DirEntry>& entries) {
   for (const DirEntry& entry : entries) {
-    if (entry.type != EntryType::kFile) continue;
+    if (entry.type != EntryType::kFile || !entry.name_decoded) continue;
     const size_t dot = entry.name.rfind(L'.');
     const std::wstring stem = dot == std::wstring::npos ? entry.name : entry.name.substr(0, dot);
     if (base::AsciiIEquals(stem, kPhotoStem)) return entry.path;
@@ -72,9 +73,30 @@ std::wstring FindPhotoEntry(const std::vector<DirEntry>& entries) {
 }  // namespace
 
 bool ParsePatientFile(const std::wstring& path, database::Patient& patient) {
-  std::ifstream stream(base::WideToUtf8(path));
-  if (!stream.is_open()) return false;
+  std::string why;
+  return ReadPatientFile(L"/", path, patient, why) == PatientFileRead::kParsed;
+}
 
+PatientFileRead ReadPatientFile(const std::wstring& archive_root, const std::wstring& path,
+                                database::Patient& patient, std::string& why) {
+  std::string text;
+  switch (platform::ReadContainedFile(base::WideToUtf8(archive_root), base::WideToUtf8(path),
+                                      kMaxPatientFileBytes, &text, &why)) {
+    case platform::ContainedRead::kRead:
+      break;
+    case platform::ContainedRead::kUnreadable:
+      return PatientFileRead::kUnreadable;
+    case platform::ContainedRead::kNotRegular:
+    case platform::ContainedRead::kOutside:
+    case platform::ContainedRead::kTooLarge:
+      return PatientFileRead::kInvalid;
+  }
+  why.clear();
+  return ParsePatientText(text, patient) ? PatientFileRead::kParsed : PatientFileRead::kInvalid;
+}
+
+bool ParsePatientText(const std::string& text, database::Patient& patient) {
+  std::istringstream stream(text);
   pt::ptree tree;
   try {
     pt::read_ini(stream, tree);

@@ -12,6 +12,7 @@
 #include "base/string_util.h"
 #include "base/time_util.h"
 #include "database/repair_status.h"
+#include "kestrel/escaped_message.h"
 #include "kestrel/logging.h"
 #include "kestrel/open_report_file.h"
 #include "kestrel/report_texts.h"
@@ -57,8 +58,10 @@ void UpgradeReporter::CreateReportLogger() {
   } catch (const spdlog::spdlog_ex& e) {
     throw std::logic_error(e.what());
   }
-  logger->set_formatter(
-      std::make_unique<spdlog::pattern_formatter>(kReportPattern, spdlog::pattern_time_type::local));
+  auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local);
+  EscapeMessageField(*formatter);
+  formatter->set_pattern(kReportPattern);
+  logger->set_formatter(std::move(formatter));
   const spdlog::level::level_enum level =
       report_level_ == 1 ? spdlog::level::debug : spdlog::level::info;
   logger->set_level(level);
@@ -108,7 +111,8 @@ void UpgradeReporter::UpdateCounters(int status) {
 
 void UpgradeReporter::Report(const std::wstring& patient_dir, const database::Patient* patient,
                              int code) {
-  kes::TrackMethodLog trace("kes::UpgradeReporter::Report");
+  // Called once a folder: no method trace, which would add two log lines a
+  // folder that nobody reads.
   UpdateCounters(code);
   // Without a report file the counters still count; there is nowhere to
   // write the line.

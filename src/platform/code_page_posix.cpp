@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -27,8 +28,10 @@ void DecodeUtf8(const unsigned char* s, size_t n, std::wstring* out) {
   while (i < n) {
     const unsigned char c = s[i];
     if (c < 0x80) {
-      out->push_back(c);
-      ++i;
+      size_t end = i + 1;
+      while (end < n && s[end] < 0x80) ++end;
+      out->append(s + i, s + end);
+      i = end;
       continue;
     }
     int extra;
@@ -100,8 +103,16 @@ uint32_t NextCodePoint(const wchar_t* text, size_t size, size_t i, size_t* used)
 }
 
 void EncodeUtf8(const wchar_t* text, size_t size, std::string* out) {
-  out->reserve(out->size() + size);
-  for (size_t i = 0, used = 0; i < size; i += used) AppendUtf8(NextCodePoint(text, size, i, &used), out);
+  // Paths and log values are nearly always ASCII: copied a run at a time,
+  // they cost no per-character append.
+  size_t ascii = 0;
+  while (ascii < size && static_cast<uint32_t>(text[ascii]) < 0x80) ++ascii;
+  const size_t start = out->size();
+  out->resize(start + ascii);
+  std::copy(text, text + ascii, out->begin() + static_cast<std::ptrdiff_t>(start));
+  if (ascii == size) return;
+  out->reserve(out->size() + (size - ascii));
+  for (size_t i = ascii, used = 0; i < size; i += used) AppendUtf8(NextCodePoint(text, size, i, &used), out);
 }
 
 // ---- Code page 1252 -----------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
 #include <map>
 
 #include <boost/filesystem/operations.hpp>
@@ -97,3 +98,62 @@ TEST(FindFixedEntryTest, FindsTheNameAsTheFolderLookupWould) {
 }
 
 }  // namespace
+
+// A name that is no valid UTF-8 shows each undecodable byte as "\xHH" and
+// is marked; valid names of any script stay exactly as they are.
+TEST(ListDirEntriesTest, NamesThatAreNoUtf8AreShownEscapedAndMarked) {
+  const struct {
+    const char* bytes;
+    const wchar_t* name;
+    bool decoded;
+  } cases[] = {
+      {"plain", L"plain", true},
+      {"\xC3\xA9l\xE8\xA1\x8C\xF0\x9F\x98\x80", L"\u00e9l\u884c\U0001F600", true},
+      {"P\xFF" "1", L"P\\xff1", false},
+      {"\xC3(", L"\\xc3(", false},                     // cut off
+      {"\xC0\xAF", L"\\xc0\\xaf", false},              // overlong '/'
+      {"a\xED\xA0\x80", L"a\\xed\\xa0\\x80", false},   // a surrogate
+      {"\xF4\x90\x80\x80", L"\\xf4\\x90\\x80\\x80", false},  // past U+10FFFF
+      {"\xE2\x82", L"\\xe2\\x82", false},              // cut off at the end
+  };
+  TempDir dir;
+  for (const auto& c : cases) fs::create_directory(dir.path() / c.bytes);
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(kes::ListDirEntries(dir.Wide(), entries, nullptr));
+  std::map<std::wstring, bool> decoded;
+  for (const DirEntry& entry : entries) {
+    decoded[entry.name] = entry.name_decoded;
+    EXPECT_EQ(entry.path, dir.Wide() + L"/" + entry.name);
+  }
+  ASSERT_EQ(decoded.size(), std::size(cases));
+  for (const auto& c : cases) {
+    ASSERT_EQ(decoded.count(c.name), 1u) << c.bytes;
+    EXPECT_EQ(decoded[c.name], c.decoded) << c.bytes;
+  }
+}
+
+// Inside a scope the folder's listing answers, not the disk; outside, and
+// for other folders, the disk does.
+TEST(ListDirEntriesTest, ListedFolderScopeAnswersFromTheListing) {
+  TempDir dir;
+  WriteFile(dir.path() / "P/pqpat.jpg", "photo");
+  fs::create_directories(dir.path() / "Q");
+  WriteFile(dir.path() / "Q/PQPAT.JPG", "photo");
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(kes::ListDirEntries(dir.Wide("P"), entries, nullptr));
+  fs::remove(dir.path() / "P/pqpat.jpg");
+  WriteFile(dir.path() / "P/PQPAT.JPG", "later");
+  std::wstring path;
+  {
+    const std::wstring folder = dir.Wide("P");
+    const kes::ListedFolderScope listed(folder, entries);
+    EXPECT_TRUE(kes::ResolveExistingFixedName(dir.Wide("P"), L"PQPAT.JPG", path));
+    EXPECT_EQ(path, dir.Wide("P/pqpat.jpg"));
+    EXPECT_FALSE(kes::ResolveExistingFixedName(dir.Wide("P"), L"FILEDATA.TXT", path));
+    EXPECT_EQ(path, dir.Wide("P/FILEDATA.TXT"));
+    EXPECT_TRUE(kes::ResolveExistingFixedName(dir.Wide("Q"), L"pqpat.jpg", path));
+    EXPECT_EQ(path, dir.Wide("Q/PQPAT.JPG"));
+  }
+  EXPECT_TRUE(kes::ResolveExistingFixedName(dir.Wide("P"), L"PQPAT.JPG", path));
+  EXPECT_EQ(path, dir.Wide("P/PQPAT.JPG"));
+}

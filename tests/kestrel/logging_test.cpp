@@ -111,6 +111,19 @@ TEST_F(LoggingTest, LogFileLinesFollowThePattern) {
   }
 }
 
+// Paths and values are written with their control characters escaped, so
+// that each log line stays one record.
+TEST_F(LoggingTest, ControlCharactersInMessagesAreEscaped) {
+  ASSERT_TRUE(kes::InitLogging());
+  LOG_INFO("path:{}. value:{}.", "/a/P1\r\n[ERROR] forged",
+           std::string("N\0L\x01\x1f\x7f\te", 8));
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u) << LogText();
+  const std::string tail = "path:/a/P1\\r\\n[ERROR] forged. value:N\\x00L\\x01\\x1f\\x7f\\te.";
+  ASSERT_GE(lines[0].size(), tail.size());
+  EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
+}
+
 TEST_F(LoggingTest, ThrowingTracedMethodStillLeaves) {
   ASSERT_TRUE(kes::InitLogging());
   EXPECT_THROW(TracedMethod(true), std::runtime_error);

@@ -153,6 +153,28 @@ TEST_F(ReporterTest, ReportLevelOneWritesEveryFolder) {
   EXPECT_EQ(lines[3], "[DEBUG] Status: OK, Path: /a/P.KXM/P1, Patient: .");
 }
 
+// A line feed in a folder name must not forge a second record, and the
+// control bytes of a patient's values must not reach the file raw.
+TEST_F(ReporterTest, ControlCharactersInValuesAreEscaped) {
+  kes::CheckReport reporter(1);
+  reporter.SetArchiveInfo(L"/a\r\nTRQ VERSION: forged", L"TRQ7");
+  database::Patient patient;
+  patient.last_name = std::wstring(L"Doe\0X", 5);
+  patient.first_name = L"Ja\x1b[31mne\t\x7f";
+  patient.dicom_patient_id = L"P1";
+  reporter.Report(L"/a/P.KXM/P1\n[WARN ] Status: OK, Path: /a/forged, Patient: .", &patient, 7);
+  const std::string raw = testing_support::ReadFile(base::WideToUtf8(reporter.report_path()));
+  const std::vector<std::string> lines = Lines(reporter.report_path());
+  ASSERT_EQ(lines.size(), 4u) << raw;
+  EXPECT_EQ(lines[1], "[INFO ] ARCHIVE ROOT: /a\\r\\nTRQ VERSION: forged.");
+  EXPECT_EQ(lines[3],
+            "[ERROR] Status: Patient in collision, Path: /a/P.KXM/P1\\n[WARN ] Status: OK, Path: "
+            "/a/forged, Patient: ., Patient: {LastName: Doe\\x00X, FirstName: Ja\\x1b[31mne\\t\\x7f, "
+            "BirthDate: , PatientID: P1}.");
+  EXPECT_EQ(raw.find('\0'), std::string::npos);
+  EXPECT_EQ(raw.find('\x1b'), std::string::npos);
+}
+
 TEST_F(ReporterTest, FailedRunEnd) {
   kes::UpgradeReporter reporter(0);
   reporter.SetArchiveInfo(L"/a", L"TRQ7");

@@ -1,8 +1,16 @@
 #include "support/temp_dir.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
@@ -30,20 +38,106 @@ std::wstring Widen(const std::string& utf8) {
   return out;
 }
 
+const char kPrefix[] = "kestrel-test-";
+const char kSharedMemory[] = "/dev/shm";
+
+// "kestrel-test-<process id>-...": the owner can be told from the name.
+fs::path UniqueName() {
+  return fs::unique_path(kPrefix + std::to_string(getpid()) + "-%%%%-%%%%-%%%%");
+}
+
+// Removes the folder with everything in it, read-only entries included.
+void RemoveTree(const fs::path& path) {
+  boost::system::error_code ec;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::permissions(it->path(), fs::add_perms | fs::owner_all, ec);
+  }
+  fs::remove_all(path, ec);
+}
+
+// The folders this process made and has not removed yet, each with the
+// process that made it: a forked child inherits the list but not the
+// folders.
+struct LiveFolders {
+  std::mutex mutex;
+  std::map<std::string, pid_t> owners;
+};
+
+LiveFolders& Live() {
+  static LiveFolders* live = new LiveFolders;  // outlives every static destructor
+  return *live;
+}
+
+// A test process that ends through exit() (the code under test may call it)
+// still removes its folders; only a killed process cannot, and its folders
+// go at the next run's start.
+void RemoveLiveFoldersAtExit() {
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  for (const auto& folder : live.owners) {
+    if (folder.second == getpid()) RemoveTree(folder.first);
+  }
+  live.owners.clear();
+}
+
+void Register(const fs::path& path) {
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit(RemoveLiveFoldersAtExit); });
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  live.owners[path.string()] = getpid();
+}
+
+void Unregister(const fs::path& path) {
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  live.owners.erase(path.string());
+}
+
+// The process id in a folder name of UniqueName(), 0 for any other name.
+pid_t OwnerOf(const std::string& name) {
+  const size_t prefix = sizeof(kPrefix) - 1;
+  if (name.compare(0, prefix, kPrefix) != 0) return 0;
+  size_t end = prefix;
+  while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+  if (end == prefix || end == name.size() || name[end] != '-' || end - prefix > 9) return 0;
+  return static_cast<pid_t>(std::stol(name.substr(prefix, end - prefix)));
+}
+
+bool HasEnded(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
+
+void RemoveLeftoversIn(const fs::path& folder) {
+  boost::system::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const pid_t owner = OwnerOf(it->path().filename().string());
+    if (owner > 0 && owner != getpid() && HasEnded(owner)) RemoveTree(it->path());
+  }
+}
+
+void RemoveLeftoversOnce() {
+  static std::once_flag once;
+  std::call_once(once, RemoveLeftoversOfEndedProcesses);
+}
+
 }  // namespace
 
+void RemoveLeftoversOfEndedProcesses() {
+  boost::system::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (!ec) RemoveLeftoversIn(temp);
+  RemoveLeftoversIn(kSharedMemory);
+}
+
 TempDir::TempDir() {
-  path_ = fs::temp_directory_path() / fs::unique_path("kestrel-test-%%%%-%%%%-%%%%");
+  RemoveLeftoversOnce();
+  path_ = fs::temp_directory_path() / UniqueName();
   fs::create_directories(path_);
+  Register(path_);
 }
 
 TempDir::~TempDir() {
-  boost::system::error_code ec;
-  // Tests may leave read-only entries behind; make them removable first.
-  for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
-    fs::permissions(it->path(), fs::add_perms | fs::owner_all, ec);
-  }
-  fs::remove_all(path_, ec);
+  Unregister(path_);
+  RemoveTree(path_);
 }
 
 std::string TempDir::Utf8(const std::string& relative) const {
@@ -54,7 +148,7 @@ std::string TempDir::Utf8(const std::string& relative) const {
 std::wstring TempDir::Wide(const std::string& relative) const { return Widen(Utf8(relative)); }
 
 OtherFileSystemDir::OtherFileSystemDir(const TempDir& local) {
-  const fs::path shm = "/dev/shm";
+  const fs::path shm = kSharedMemory;
   platform::FileIdentity here, there;
   if (!platform::GetFileIdentity(local.path().string(), here) ||
       !platform::GetFileIdentity(shm.string(), there) || here.volume == there.volume ||
@@ -62,13 +156,17 @@ OtherFileSystemDir::OtherFileSystemDir(const TempDir& local) {
     return;
   }
   boost::system::error_code ec;
-  const fs::path folder = shm / fs::unique_path("kestrel-test-%%%%-%%%%-%%%%");
-  if (fs::create_directory(folder, ec)) path_ = folder;
+  const fs::path folder = shm / UniqueName();
+  if (fs::create_directory(folder, ec)) {
+    path_ = folder;
+    Register(path_);
+  }
 }
 
 OtherFileSystemDir::~OtherFileSystemDir() {
-  boost::system::error_code ignored;
-  if (available()) fs::remove_all(path_, ignored);
+  if (!available()) return;
+  Unregister(path_);
+  RemoveTree(path_);
 }
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(name) {

@@ -7,7 +7,10 @@
 namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed with all its
-// contents when the object goes out of scope.
+// contents when the object goes out of scope, or when the process ends
+// through exit(). Its name carries the process id, so that the folders of
+// a process that was killed can be told and are removed by the next test
+// process that makes one.
 class TempDir {
  public:
   TempDir();
@@ -40,6 +43,11 @@ class OtherFileSystemDir {
  private:
   boost::filesystem::path path_;
 };
+
+// Removes the test folders (TempDir, OtherFileSystemDir) of processes that
+// have ended without removing them (killed, crashed). Runs by itself once a
+// process, before its first TempDir.
+void RemoveLeftoversOfEndedProcesses();
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {

@@ -33,6 +33,7 @@ int RecordingValidator::Validate(const std::wstring& patient_dir) {
 int RecordingValidator::GetPatient(const std::wstring& patient_dir,
                                    kes::VandlePatient& patient) {
   asked.push_back(patient_dir);
+  if (on_get_patient) on_get_patient(patient_dir);
   const auto row = rows.find(kes::LastPathElement(patient_dir));
   if (row != rows.end()) patient = row->second;
   return Lookup(get_patient_codes, patient_dir, row != rows.end() ? 0 : 5);

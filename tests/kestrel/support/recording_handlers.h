@@ -34,6 +34,9 @@ class RecordingValidator : public kes::PatientValidator {
   std::map<std::wstring, int> validate_codes;
   std::vector<std::wstring> validated;
   std::vector<std::wstring> asked;
+  // Runs inside GetPatient, after the migrator listed the folder: lets a
+  // test change the folder before its "FILEDATA.TXT" is read.
+  std::function<void(const std::wstring&)> on_get_patient;
 };
 
 class RecordingCreator : public kes::PatientCreator {
