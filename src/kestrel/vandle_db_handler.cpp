@@ -209,15 +209,19 @@ std::string VandlePatientDbHandler::GetPatientPhoto(int pt_key,
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientPhoto");
   switch (TrqVersion()) {
     case kTrq7: {
-      // A run stopped after it moved the photo into the folder's data
-      // folder left it there.
       std::wstring photo;
-      if (!ResolveExistingFixedName(patient_dir, L"PQPAT.JPG", photo) &&
-          !ResolveExistingFixedName(ResolveFixedName(patient_dir, kPatientDataFolder),
-                                    L"PQPAT.JPG", photo)) {
-        return "";
+      if (ResolveExistingFixedName(patient_dir, L"PQPAT.JPG", photo)) {
+        return base::WideToUtf8(photo);
       }
-      return base::WideToUtf8(photo);
+      // A run stopped after it moved the photo into the folder's data
+      // folder left it there. The folder's listing tells whether there is
+      // one, so most folders cost no further look.
+      std::wstring data_dir;
+      if (ResolveExistingFixedName(patient_dir, kPatientDataFolder, data_dir) &&
+          ResolveExistingFixedName(data_dir, L"PQPAT.JPG", photo)) {
+        return base::WideToUtf8(photo);
+      }
+      return "";
     }
     case kTrq8: {
       std::string name;
