@@ -1,10 +1,10 @@
 #include "c4_test_util.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "base/code_page.h"
+#include "platform/process.h"
 
 namespace c4_test {
 
@@ -87,9 +87,6 @@ std::vector<std::string> NumbersInOrder(DATA4* data, const char* tag) {
   return numbers;
 }
 
-namespace {
-
-// The run of one writer process; nonzero when a call failed.
 int AddRows(const std::string& path, int process, int rows) {
   ScopedCode code;
   int failures = 0;
@@ -107,19 +104,20 @@ int AddRows(const std::string& path, int process, int rows) {
   return failures;
 }
 
-}  // namespace
-
+// Each writer is a run of c4_add_rows, started as the platform starts any
+// child, so that the writers are processes of their own on every system.
 int AddRowsConcurrently(const std::string& path, int processes, int rows) {
-  std::vector<pid_t> children;
+  std::vector<uint32_t> children;
   for (int p = 0; p < processes; ++p) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(AddRows(path, p, rows) == 0 ? 0 : 1);
-    children.push_back(pid);
+    const std::string line = std::string("\"") + C4_ADD_ROWS_PROGRAM + "\" \"" + path + "\" " +
+                             std::to_string(p) + " " + std::to_string(rows);
+    children.push_back(platform::StartChild(base::Utf8ToWide(line), platform::ChildOptions()));
   }
   int failed = 0;
-  for (pid_t pid : children) {
-    int status = 0;
-    bool ok = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (uint32_t child : children) {
+    platform::ChildEnd end;
+    const bool ok = child != 0 && platform::WaitForChild(child, platform::kInfiniteWait, &end) &&
+                    end.exited && end.code == 0;
     if (!ok) ++failed;
   }
   return failed;

@@ -56,6 +56,10 @@ FIELD4* FieldNamed(DATA4* data, const std::string& name);
 // the row's number. Gives how many processes had a call fail.
 int AddRowsConcurrently(const std::string& path, int processes, int rows);
 
+// One writer of AddRowsConcurrently, numbered `process` (from 0): how many
+// of its calls failed.
+int AddRows(const std::string& path, int process, int rows);
+
 // NUMERO of every row in the order of `tag` (record order for null).
 std::vector<std::string> NumbersInOrder(DATA4* data, const char* tag);
 
