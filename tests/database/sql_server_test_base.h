@@ -25,7 +25,7 @@ class SqlServerTest : public ::testing::Test {
   // An instance that accepts Windows authentication only.
   void CreateTrustedInstance();
 
-  testing_support::MachineDir machine_;
+  testing_support::MachineDir root_;
   // unixODBC finds the driver through the build's odbcinst.ini.
   testing_support::ScopedEnv odbcsysini_{"ODBCSYSINI", KESTREL_ODBCSYSINI_DIR};
 };

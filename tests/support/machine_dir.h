@@ -20,6 +20,9 @@ class MachineDir {
   MachineDir& operator=(const MachineDir&) = delete;
 
   const boost::filesystem::path& path() const { return path_; }
+  // The folder joined with a relative name, as UTF-8 and as wide text.
+  std::string Utf8(const std::string& relative = "") const;
+  std::wstring Wide(const std::string& relative = "") const;
 
  private:
   std::unique_ptr<TempDir> temp_;  // when the folder is the test's own

@@ -9,4 +9,8 @@ MachineDir::MachineDir()
 
 MachineDir::~MachineDir() = default;
 
+std::string MachineDir::Utf8(const std::string& relative) const { return temp_->Utf8(relative); }
+
+std::wstring MachineDir::Wide(const std::string& relative) const { return temp_->Wide(relative); }
+
 }  // namespace testing_support

@@ -43,4 +43,15 @@ MachineDir::~MachineDir() {
   }
 }
 
+// Narrow paths are UTF-8, the programs' code page (cmake/PlatformTwins.cmake).
+std::string MachineDir::Utf8(const std::string& relative) const {
+  if (temp_) return temp_->Utf8(relative);
+  return (relative.empty() ? path_ : path_ / relative).string();
+}
+
+std::wstring MachineDir::Wide(const std::string& relative) const {
+  if (temp_) return temp_->Wide(relative);
+  return (relative.empty() ? path_ : path_ / relative).wstring();
+}
+
 }  // namespace testing_support

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "c4_test_util.h"
+#include "concurrent_writers.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

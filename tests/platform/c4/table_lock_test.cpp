@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "c4_test_util.h"
+#include "concurrent_writers.h"
 #include "platform/c4/c4dll.h"
 #include "platform/c4/raw_file.h"
 #include "support/temp_dir.h"
