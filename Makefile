@@ -27,6 +27,7 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	if [ "$(WINDOWS_TESTS)" = yes ]; then $(MAKE) test-windows; fi
 
 demo: build
 	scripts/demo.sh $(BUILD)
@@ -37,6 +38,10 @@ clean:
 # The Windows build: mingw-w64 cross build in $(BUILD_WIN), tests under Wine.
 # It reaches the SQL Server stand-in of the Linux build in $(BUILD).
 BUILD_WIN ?= build-win
+# `make test` runs the Windows suites after the Linux ones; WINDOWS_TESTS=no
+# leaves them out (a Linux build of another kind, such as a sanitizer build,
+# is no driver for Wine to load).
+WINDOWS_TESTS ?= yes
 .PHONY: setup-windows configure-windows build-windows test-windows test-linux
 
 setup-windows: setup
@@ -53,7 +58,8 @@ build-windows: configure-windows
 test-windows: build build-windows
 	ODBCSYSINI=$(abspath $(BUILD))/odbc scripts/wine-tests.sh $(BUILD_WIN) -j $(JOBS)
 
-test-linux: test
+test-linux:
+	$(MAKE) test WINDOWS_TESTS=no
 
 # Leaks and any undefined behaviour fail a test; ASAN_OPTIONS and
 # UBSAN_OPTIONS set by the caller take precedence.

@@ -29,4 +29,7 @@ if(WIN32)
   add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
                           _POSIX_THREAD_SAFE_FUNCTIONS)
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/win32_names.h>")
+  # Boost.Filesystem's unique_path draws from bcrypt's random source,
+  # whichever target links it last.
+  set_property(TARGET Boost::filesystem APPEND PROPERTY INTERFACE_LINK_LIBRARIES bcrypt)
 endif()

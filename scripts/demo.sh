@@ -4,14 +4,16 @@
 # with the server's configuration, registry key and SQL Server stand-in
 # instance, then a sanity check and a migration of each archive.
 #
-# Usage: scripts/demo.sh [BUILD]   (BUILD defaults to build, already built)
-# Everything lives in BUILD/demo, made afresh by every run; nothing outside
-# it is touched.
+# Usage: scripts/demo.sh [BUILD [FOLDER]]   (BUILD defaults to build, already
+# built; FOLDER to BUILD/demo)
+# Everything lives in FOLDER, made afresh by every run; nothing outside it is
+# touched. The Windows build's end-to-end test runs it for the Linux runs it
+# compares with its own.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-demo=$build/demo
+demo=${2:-$build/demo}
 kestrel=$build/bin/kestrel
 archives=$demo/archives
 

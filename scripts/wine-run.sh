@@ -18,4 +18,16 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ -n "${KESTREL_ODBCSYSINI_DIR:-}" ] && [ -z "${ODBCSYSINI:-}" ]; then
   export ODBCSYSINI=$KESTREL_ODBCSYSINI_DIR
 fi
-exec wine "$@"
+# The stand-in driver reads WINHOST_ROOT from that Unix environment too: a
+# program started without one gets a fresh machine folder, named to its
+# tests (as a Windows path on Wine's Z: drive) in KESTREL_WINE_WINHOST_ROOT
+# and removed when it ends.
+if [ -n "${WINHOST_ROOT:-}" ]; then
+  exec wine "$@"
+fi
+machine=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-test-winhost-XXXXXX")
+trap 'rm -rf "$machine"' EXIT
+export WINHOST_ROOT=$machine KESTREL_WINE_WINHOST_ROOT="Z:$machine"
+status=0
+wine "$@" || status=$?
+exit $status

@@ -10,6 +10,8 @@ shift
 prefix=$(mktemp -d "$build/wineprefix.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
+# Every test program gets a machine folder of its own (scripts/wine-run.sh).
+unset WINHOST_ROOT
 
 stop() {
   wineserver -k 2>/dev/null || true

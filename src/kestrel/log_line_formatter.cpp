@@ -1,7 +1,5 @@
 #include "kestrel/log_line_formatter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <spdlog/details/os.h>
 
 #include "kestrel/escaped_message.h"
+#include "platform/process_self.h"
 
 namespace kes {
 
@@ -46,7 +45,7 @@ void AppendCentred(spdlog::string_view_t text, size_t width, spdlog::memory_buf_
 
 }  // namespace
 
-LogLineFormatter::LogLineFormatter() : process_id_(std::to_string(getpid())) {}
+LogLineFormatter::LogLineFormatter() : process_id_(std::to_string(platform::CurrentProcessId())) {}
 
 std::unique_ptr<spdlog::formatter> LogLineFormatter::clone() const {
   return std::make_unique<LogLineFormatter>();
@@ -59,7 +58,7 @@ void LogLineFormatter::CacheSecond(std::time_t second) {
   std::snprintf(text, sizeof(text), "[%04d-%02d-%02d %02d:%02d:%02d.", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   date_time_ = text;
-  long minutes = local.tm_gmtoff / 60;
+  long minutes = spdlog::details::os::utc_minutes_offset(local);
   const char sign = minutes < 0 ? '-' : '+';
   if (minutes < 0) minutes = -minutes;
   std::snprintf(text, sizeof(text), " %c%02ld:%02ld] [T:", sign, minutes / 60, minutes % 60);

@@ -1,6 +1,8 @@
 #pragma once
 
-// The running process itself.
+// The running process itself, and whether another one still runs.
+
+#include <cstdint>
 
 namespace platform {
 
@@ -8,5 +10,11 @@ namespace platform {
 // handler, destructor or buffer flush runs, and open files are left as
 // they are.
 [[noreturn]] void KillCurrentProcess();
+
+uint32_t CurrentProcessId();
+
+// True only when no process with this id runs any more; a process that
+// cannot be looked at (another user's) counts as running.
+bool HasProcessEnded(uint32_t process_id);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
@@ -16,6 +17,17 @@
 namespace {
 
 using testing_support::ScopedEnv;
+
+// timegm, which not every C library has: the seconds since 1970 of a valid
+// broken-down UTC time, whose weekday and day of the year it sets.
+int64_t UtcSeconds(std::tm* t) {
+  namespace pt = boost::posix_time;
+  const boost::gregorian::date day(t->tm_year + 1900, t->tm_mon + 1, t->tm_mday);
+  t->tm_wday = day.day_of_week().as_number();
+  t->tm_yday = day.day_of_year() - 1;
+  const pt::ptime at(day, pt::time_duration(t->tm_hour, t->tm_min, t->tm_sec));
+  return (at - pt::ptime(boost::gregorian::date(1970, 1, 1))).total_seconds();
+}
 
 // Sets the local time zone for the life of the object; the C library caches
 // the zone, so it is re-read on both ends.
@@ -73,7 +85,7 @@ void ExpectParsed(const ParseCase& c, bool ok, const std::tm& out, const std::st
   EXPECT_EQ(out.tm_sec, c.second);
   EXPECT_EQ(out.tm_isdst, -1);
   std::tm normalized = out;
-  timegm(&normalized);
+  UtcSeconds(&normalized);
   EXPECT_EQ(out.tm_wday, normalized.tm_wday);
   EXPECT_EQ(out.tm_yday, normalized.tm_yday);
 }
@@ -238,7 +250,7 @@ TEST(TimeUtilTest, ClockReadsTheSystemTime) {
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
   EXPECT_EQ(local.tm_isdst, -1);
-  int64_t local_as_utc = timegm(&local) - 9 * 3600;
+  int64_t local_as_utc = UtcSeconds(&local) - 9 * 3600;
   EXPECT_GE(local_as_utc, before);
   EXPECT_LE(local_as_utc, after);
 }

@@ -6,6 +6,7 @@
 #include "database/session_factory.h"
 #include "database/sql_server_test_base.h"
 #include "platform/sqlserver/instance_create.h"
+#include "support/machine_dir.h"
 
 namespace database_testing {
 
@@ -13,8 +14,7 @@ namespace {
 
 // The machine folder of the process's instance, kept until the process ends.
 struct ProcessInstance {
-  testing_support::TempDir root;
-  testing_support::ScopedEnv winhost{"WINHOST_ROOT", root.Utf8()};
+  testing_support::MachineDir machine;
   testing_support::ScopedEnv odbcsysini{"ODBCSYSINI", KESTREL_ODBCSYSINI_DIR};
 };
 

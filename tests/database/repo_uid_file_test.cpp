@@ -8,6 +8,7 @@
 
 #include "base/captured_log.h"
 #include "base/code_page.h"
+#include "base/path.h"
 #include "database/image_repo_dao.h"
 #include "support/temp_dir.h"
 
@@ -112,7 +113,7 @@ TEST_F(RepoUidFileTest, NewFolderGetsAFileOfExactlyTheUuid) {
   const std::vector<std::string> messages = log.Messages();
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[0], "DEBUG|database::FileGetOrCreateRepoUid|Dir not exist, create dir: " +
-                             (Repo() / ".data").string() + ".");
+                             base::JoinPath(Repo().string(), ".data") + ".");
   EXPECT_EQ(messages[1], "DEBUG|database::FileGetOrCreateRepoUid|"
                          "Uid file doesn't exist, create file with uid: " + bytes + ".");
   // Nothing but the file is left beside it.
@@ -129,7 +130,10 @@ TEST_F(RepoUidFileTest, DataFolderInAnotherCaseGetsTheFile) {
   fs::create_directories(Repo() / ".Data");
   std::wstring uid;
   ASSERT_EQ(database::FileGetOrCreateRepoUid(RepoW(), uid), 0);
-  EXPECT_FALSE(fs::exists(Repo() / ".data"));
+  // No second folder beside it, where names differing in case can be two.
+  std::vector<fs::path> entries(fs::directory_iterator(Repo()), {});
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].filename().string(), ".Data");
   EXPECT_EQ(base::Utf8ToWide(ReadFile(Repo() / ".Data" / "image_repo_uid.txt")), uid);
 }
 
@@ -163,7 +167,9 @@ TEST_F(RepoUidFileTest, CreationFailures) {
 // never replaced: it is read instead. A link to nowhere cannot be read.
 TEST_F(RepoUidFileTest, WhatHoldsThePlaceIsNeverReplaced) {
   fs::create_directories(Repo() / ".data");
-  fs::create_symlink(temp_.path() / "nowhere", UidFile());
+  boost::system::error_code ec;
+  fs::create_symlink(temp_.path() / "nowhere", UidFile(), ec);
+  if (ec || !fs::is_symlink(UidFile())) GTEST_SKIP() << "this system makes no symbolic links here";
   CapturedLog log;
   std::wstring uid = L"before";
   EXPECT_EQ(database::FileGetOrCreateRepoUid(RepoW(), uid), 2);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sqlserver/instance_settings.h"
+#include "support/machine_dir.h"
 #include "support/temp_dir.h"
 
 namespace database_testing {
@@ -24,8 +25,7 @@ class SqlServerTest : public ::testing::Test {
   // An instance that accepts Windows authentication only.
   void CreateTrustedInstance();
 
-  testing_support::TempDir root_;
-  testing_support::ScopedEnv winhost_{"WINHOST_ROOT", root_.Utf8()};
+  testing_support::MachineDir root_;
   // unixODBC finds the driver through the build's odbcinst.ini.
   testing_support::ScopedEnv odbcsysini_{"ODBCSYSINI", KESTREL_ODBCSYSINI_DIR};
 };

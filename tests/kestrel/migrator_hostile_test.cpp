@@ -22,7 +22,7 @@
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
 #include "support/temp_dir.h"
-#include "support/unprivileged.h"
+#include "kestrel/support/unprivileged.h"
 
 namespace {
 

@@ -36,14 +36,18 @@ TEST(NewFileTest, NeverReplacesWhatHasThePath) {
   testing_support::TempDir temp;
   testing_support::WriteFile(temp.path() / "file", "old");
   fs::create_directory(temp.path() / "folder");
-  fs::create_symlink(temp.path() / "nowhere", temp.path() / "dangling");
-  for (const char* name : {"file", "folder", "dangling"}) {
+  std::vector<std::string> names = {"file", "folder"};
+  // A link to nowhere, where the system lets the test make links.
+  boost::system::error_code ec;
+  fs::create_symlink(temp.path() / "nowhere", temp.path() / "dangling", ec);
+  if (!ec && fs::is_symlink(temp.path() / "dangling")) names.push_back("dangling");
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(platform::WriteNewFile(temp.Utf8(name), "new"), NewFileResult::kExists);
   }
   EXPECT_EQ(testing_support::ReadFile(temp.path() / "file"), "old");
   EXPECT_FALSE(fs::exists(temp.path() / "nowhere"));
-  EXPECT_EQ(Names(temp.path()).size(), 3u);
+  EXPECT_EQ(Names(temp.path()).size(), names.size());
 }
 
 TEST(NewFileTest, FailureLeavesNothing) {

@@ -1,11 +1,6 @@
 #include "support/temp_dir.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +12,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/process_self.h"
 
 namespace fs = boost::filesystem;
 
@@ -43,7 +39,7 @@ const char kSharedMemory[] = "/dev/shm";
 
 // "kestrel-test-<process id>-...": the owner can be told from the name.
 fs::path UniqueName() {
-  return fs::unique_path(kPrefix + std::to_string(getpid()) + "-%%%%-%%%%-%%%%");
+  return fs::unique_path(kPrefix + std::to_string(platform::CurrentProcessId()) + "-%%%%-%%%%-%%%%");
 }
 
 // Removes the folder with everything in it, read-only entries included.
@@ -60,7 +56,7 @@ void RemoveTree(const fs::path& path) {
 // folders.
 struct LiveFolders {
   std::mutex mutex;
-  std::map<std::string, pid_t> owners;
+  std::map<std::string, uint32_t> owners;
 };
 
 LiveFolders& Live() {
@@ -75,7 +71,7 @@ void RemoveLiveFoldersAtExit() {
   LiveFolders& live = Live();
   std::lock_guard<std::mutex> lock(live.mutex);
   for (const auto& folder : live.owners) {
-    if (folder.second == getpid()) RemoveTree(folder.first);
+    if (folder.second == platform::CurrentProcessId()) RemoveTree(folder.first);
   }
   live.owners.clear();
 }
@@ -85,7 +81,7 @@ void Register(const fs::path& path) {
   std::call_once(at_exit, [] { std::atexit(RemoveLiveFoldersAtExit); });
   LiveFolders& live = Live();
   std::lock_guard<std::mutex> lock(live.mutex);
-  live.owners[path.string()] = getpid();
+  live.owners[path.string()] = platform::CurrentProcessId();
 }
 
 void Unregister(const fs::path& path) {
@@ -95,22 +91,20 @@ void Unregister(const fs::path& path) {
 }
 
 // The process id in a folder name of UniqueName(), 0 for any other name.
-pid_t OwnerOf(const std::string& name) {
+uint32_t OwnerOf(const std::string& name) {
   const size_t prefix = sizeof(kPrefix) - 1;
   if (name.compare(0, prefix, kPrefix) != 0) return 0;
   size_t end = prefix;
   while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
   if (end == prefix || end == name.size() || name[end] != '-' || end - prefix > 9) return 0;
-  return static_cast<pid_t>(std::stol(name.substr(prefix, end - prefix)));
+  return static_cast<uint32_t>(std::stoul(name.substr(prefix, end - prefix)));
 }
-
-bool HasEnded(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
 
 void RemoveLeftoversIn(const fs::path& folder) {
   boost::system::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const pid_t owner = OwnerOf(it->path().filename().string());
-    if (owner > 0 && owner != getpid() && HasEnded(owner)) RemoveTree(it->path());
+    const uint32_t owner = OwnerOf(it->path().filename().string());
+    if (owner > 0 && owner != platform::CurrentProcessId() && platform::HasProcessEnded(owner)) RemoveTree(it->path());
   }
 }
 

@@ -1,8 +1,5 @@
 #include "c4_test_util.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -85,44 +82,6 @@ std::vector<std::string> NumbersInOrder(DATA4* data, const char* tag) {
     numbers.push_back(Get(data, "NUMERO"));
   }
   return numbers;
-}
-
-namespace {
-
-// The run of one writer process; nonzero when a call failed.
-int AddRows(const std::string& path, int process, int rows) {
-  ScopedCode code;
-  int failures = 0;
-  for (int i = 0; i < rows; ++i) {
-    char numero[16];
-    std::snprintf(numero, sizeof numero, "%c%07d", 'A' + process, i);
-    DATA4* data = d4open(code.get(), path.c_str());
-    if (data == nullptr) {
-      ++failures;
-      continue;
-    }
-    if (AppendRow(data, Patient(numero, "NOM" + std::to_string(process), numero)) != 0) ++failures;
-    if (d4close(data) != 0) ++failures;
-  }
-  return failures;
-}
-
-}  // namespace
-
-int AddRowsConcurrently(const std::string& path, int processes, int rows) {
-  std::vector<pid_t> children;
-  for (int p = 0; p < processes; ++p) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(AddRows(path, p, rows) == 0 ? 0 : 1);
-    children.push_back(pid);
-  }
-  int failed = 0;
-  for (pid_t pid : children) {
-    int status = 0;
-    bool ok = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!ok) ++failed;
-  }
-  return failed;
 }
 
 }  // namespace c4_test

@@ -50,12 +50,6 @@ int AppendRow(DATA4* data, const Row& row);
 std::string Get(DATA4* data, const std::string& field);
 FIELD4* FieldNamed(DATA4* data, const std::string& name);
 
-// Starts `processes` processes that each add `rows` patients to the table
-// at `path`, one open, append and close per row, as one-command runs of the
-// tool would, all at once; numbers and ids are the process's letter and
-// the row's number. Gives how many processes had a call fail.
-int AddRowsConcurrently(const std::string& path, int processes, int rows);
-
 // NUMERO of every row in the order of `tag` (record order for null).
 std::vector<std::string> NumbersInOrder(DATA4* data, const char* tag);
 

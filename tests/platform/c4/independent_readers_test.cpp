@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "c4_test_util.h"
+#include "concurrent_writers.h"
 #include "reader_scripts.h"
 #include "platform/c4/byte_order.h"
 #include "platform/c4/cdx_format.h"

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "c4_test_util.h"
+#include "concurrent_writers.h"
 #include "platform/c4/c4dll.h"
+#include "platform/c4/raw_file.h"
 #include "support/temp_dir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -56,7 +58,8 @@ TEST_F(C4TableLockTest, ReadersShareTheLockAndAWriterWaitsForThemAll) {
 
   EXPECT_EQ(d4open(writer.get(), TablePath().c_str()), nullptr);
   EXPECT_EQ(writer->errorCode, e4lock);
-  EXPECT_NE(std::string(error4text(writer.get())).find(TablePath() + " is in use by another program"),
+  EXPECT_NE(std::string(error4text(writer.get())).find(c4::NormalizeSeparators(TablePath()) +
+                                                           " is in use by another program"),
             std::string::npos)
       << error4text(writer.get());
 

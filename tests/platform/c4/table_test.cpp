@@ -11,6 +11,7 @@
 #include "c4_test_util.h"
 #include "platform/c4/c4dll.h"
 #include "platform/c4/cdx_reader.h"
+#include "platform/c4/raw_file.h"
 #include "support/temp_dir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -486,16 +487,25 @@ TEST_F(C4TableTest, AnIndexThatCannotBeUsedLeavesTheTableOpenWithoutIt) {
 
 TEST_F(C4TableTest, FileNamesAreFoundWhateverTheirCase) {
   d4close(CreateWith({Patient("M0000001", "MARTIN", "Anne")}));
-  boost::filesystem::rename(dir_.path() / "PATIENTS.DBF", dir_.path() / "Patients.dbf");
-  boost::filesystem::rename(dir_.path() / "PATIENTS.CDX", dir_.path() / "patients.cdx");
+  // Through another name: Wine keeps a name that a rename changes in case only.
+  boost::filesystem::rename(dir_.path() / "PATIENTS.DBF", dir_.path() / "moved.dbf");
+  boost::filesystem::rename(dir_.path() / "moved.dbf", dir_.path() / "Patients.dbf");
+  boost::filesystem::rename(dir_.path() / "PATIENTS.CDX", dir_.path() / "moved.cdx");
+  boost::filesystem::rename(dir_.path() / "moved.cdx", dir_.path() / "patients.cdx");
   DATA4* data = d4open(code_.get(), dir_.Utf8("PATIENTS").c_str());
   ASSERT_NE(data, nullptr) << error4text(code_.get());
   EXPECT_NE(d4index(data, "PATIENTS"), nullptr);
-  EXPECT_EQ(std::string(d4fileName(data)), dir_.Utf8("Patients.dbf"));
+  EXPECT_EQ(std::string(d4fileName(data)), c4::NormalizeSeparators(dir_.Utf8("Patients.dbf")));
   EXPECT_EQ(AppendRow(data, Patient("M0000002", "MARTIN", "Luc")), 0);
   EXPECT_EQ(d4close(data), 0);
-  // The index is written again under the name it was found by.
-  EXPECT_FALSE(boost::filesystem::exists(dir_.path() / "PATIENTS.CDX"));
+  // The index is written again under the name it was found by (listed, as
+  // a case-blind file system finds either name).
+  std::vector<std::string> names;
+  for (const auto& entry : boost::filesystem::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "patients.cdx"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "PATIENTS.CDX"), names.end());
   std::vector<std::vector<uint32_t>> orders = IndexFileOrders("patients.cdx");
   ASSERT_EQ(orders.size(), 3u);
   for (const auto& order : orders) EXPECT_EQ(order.size(), 2u);

@@ -1,4 +1,4 @@
-#include "support/unprivileged.h"
+#include "kestrel/support/unprivileged.h"
 
 #include <unistd.h>
 
