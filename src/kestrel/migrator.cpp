@@ -28,8 +28,9 @@ constexpr std::chrono::milliseconds kProgressShowInterval(100);
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
-// A folder whose contents cannot be known (it cannot be listed, or its name
-// does not decode) is not skipped in silence: the report names it.
+// A folder that cannot be migrated as it stands (not a patient folder, it
+// cannot be listed, or its name does not decode) is not skipped in
+// silence: the report names it.
 void ReportInvalidFolder(Reporter& reporter, const std::wstring& folder) {
   reporter.Report(folder, nullptr, database::InvalidDirectory);
 }
@@ -122,7 +123,7 @@ bool Migrator::GetPatientDirs(std::vector<std::wstring>& dirs) {
       dirs.push_back(entry.path);
       LOG_DEBUG("Handle L1 end. path:{}.", path);
     } else {
-      reporter_->Report(entry.path, nullptr, database::InvalidDirectory);
+      ReportInvalidFolder(*reporter_, entry.path);
       LOG_DEBUG("Handle L1 end. path:{}. Incompatible patient dir", path);
     }
   }
@@ -177,7 +178,7 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   std::string error;
   if (!ListDirEntries(patient_dir, entries, &error)) {
     LOG_ERROR("Handle patient DIR end. path:{}. Cannot list the folder. Error: {}.", path, error);
-    reporter_->Report(patient_dir, nullptr, database::InvalidDirectory);
+    ReportInvalidFolder(*reporter_, patient_dir);
     return;
   }
 
