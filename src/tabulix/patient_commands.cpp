@@ -21,25 +21,11 @@ int PatientTable::AddPatient(const PatientArgs& args) {
   if (args.rivo_patient_id().empty()) {
     result = AddNew();
   } else if (IsExtNumUsed(true)) {
-    log_ << "Patient with rivo_patient_id " << args.rivo_patient_id() << " already exists";
-    FlushLog();
-    Refuse("the external id " + patient_.extNum + " is already used");
-    PrintLine("2");
-    return 2;
+    return RefuseUsedExternalId(args.rivo_patient_id());
   } else {
     result = AddNewKeepId();
   }
-  if (result != 0) {
-    log_ << "Failed to create Patient";
-    FlushLog();
-    if (result == 2) Refuse("a patient of the same name and birth date exists");
-    PrintLine(std::to_string(result));
-    return result;
-  }
-  log_ << "Record Number : " << patient_.numero;
-  FlushLog();
-  PrintLine(patient_.numero);
-  return 0;
+  return AnswerAdd(result, result == 2 ? "a patient of the same name and birth date exists" : "");
 }
 
 int PatientTable::AddPatientWithNumber(const PatientArgs& args, const std::string& number) {
@@ -53,15 +39,24 @@ int PatientTable::AddPatientWithNumber(const PatientArgs& args, const std::strin
     reason = "the patient number " + patient_.numero + " is already used";
     result = 2;
   } else if (IsExtNumUsed(true)) {
-    log_ << "Patient with rivo_patient_id " << patient_.extNum << " already exists";
-    FlushLog();
-    Refuse("the external id " + patient_.extNum + " is already used");
-    PrintLine("2");
-    return 2;
+    return RefuseUsedExternalId(patient_.extNum);
   } else {
     result = AddWithNumber();
     if (result == 2) reason = "a patient of the same name and birth date, or the number, exists";
   }
+  return AnswerAdd(result, reason);
+}
+
+int PatientTable::RefuseUsedExternalId(const std::string& external_id) {
+  log_ << "Patient with rivo_patient_id " << external_id << " already exists";
+  FlushLog();
+  Refuse("the external id " + patient_.extNum + " is already used");
+  PrintLine("2");
+  return 2;
+}
+
+// The answer of both adds: the new number, or the failure and its reason.
+int PatientTable::AnswerAdd(int result, const std::string& reason) {
   if (result != 0) {
     log_ << "Failed to create Patient";
     FlushLog();
@@ -73,6 +68,14 @@ int PatientTable::AddPatientWithNumber(const PatientArgs& args, const std::strin
   FlushLog();
   PrintLine(patient_.numero);
   return 0;
+}
+
+// The answer of -u and -d once the patient was found.
+int PatientTable::AnswerByNumber(bool done, const char* done_text, const char* failed_text) {
+  log_ << (done ? done_text : failed_text) << "\n";
+  FlushLog();
+  Print(done ? "0" : "1");
+  return done ? 0 : 1;
 }
 
 // The answer of -u and -d when no single live patient has the number.
@@ -90,11 +93,7 @@ int PatientTable::UpdateByNumber(const std::string& number, const PatientArgs& a
   const std::string stored_number = patient_.numero;
   args.CopyTo(&patient_);
   patient_.numero = stored_number;
-  const int result = UpdatePatient();
-  log_ << (result == 0 ? "record updated\n" : "failed to update record\n");
-  FlushLog();
-  Print(result == 0 ? "0" : "1");
-  return result == 0 ? 0 : 1;
+  return AnswerByNumber(UpdatePatient() == 0, "record updated", "failed to update record");
 }
 
 int PatientTable::UpdatePatient() {
@@ -117,11 +116,7 @@ int PatientTable::UpdatePatient() {
 int PatientTable::DeleteByNumber(const std::string& number) {
   if (!FindExactNumber(number)) return AnswerNotFound(number);
   log_ << "delete_patient # " << d4recNoLow(table_.Handle()) << " with number = " << number << "\n";
-  const int result = DeletePatient();
-  log_ << (result == 0 ? "record deleted\n" : "failed to delete record\n");
-  FlushLog();
-  Print(result == 0 ? "0" : "1");
-  return result == 0 ? 0 : 1;
+  return AnswerByNumber(DeletePatient() == 0, "record deleted", "failed to delete record");
 }
 
 int PatientTable::DeletePatient() {

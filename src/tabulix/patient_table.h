@@ -87,6 +87,9 @@ class PatientTable {
   long CountExactMatches(const std::string& number, long* last_match);
   bool FindNumberAnyCase(const std::string& number);
   int AnswerNotFound(const std::string& number);
+  int AnswerByNumber(bool done, const char* done_text, const char* failed_text);
+  int RefuseUsedExternalId(const std::string& external_id);
+  int AnswerAdd(int result, const std::string& reason);
   int UpdatePatient();
   int DeletePatient();
   bool SelectTag(const char* tag_name);
