@@ -62,6 +62,10 @@ DiagRecord TranslateSqliteError(int extended_code, const std::string& message) {
     case SQLITE_LOCKED: return ServerError("HYT00", 1222, "Lock request time out period exceeded.");
     case SQLITE_ERROR:  // what SQLite cannot compile: T-SQL it does not know, wrong names
       return ServerError("42000", 50000, message);
+    case SQLITE_FULL:  // the disk, or the database's size limit
+      return ServerError("42000", 1105,
+                         "Could not allocate space for object in database because the 'PRIMARY' "
+                         "filegroup is full.");
     default: return ServerError("HY000", 50000, message);
   }
 }

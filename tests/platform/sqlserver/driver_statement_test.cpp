@@ -423,6 +423,25 @@ TEST_F(DriverStatementTest, AFailedStatementGivesTheServersSqlStateAndMessage) {
   }
 }
 
+// SQLite's own size limit stands in for a full disk: both are SQLITE_FULL.
+TEST_F(DriverStatementTest, AFullDatabaseGivesTheServersNoSpaceError) {
+  ConnectTo("QORA");
+  MustExec("PRAGMA max_page_count = " + std::to_string(QueryInteger("PRAGMA page_count")));
+  const std::string path(200, 'p');
+  for (int i = 0; i < 1000; ++i) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    const std::string sql =
+        "INSERT INTO image_repo (uid, path, active, create_time, update_time) VALUES ('u" +
+        std::to_string(i) + "', '" + path + "', 0, '', '')";
+    if (ExecDirect(sql, &statement) == SQL_SUCCESS) continue;
+    EXPECT_EQ("42000", FirstSqlState(SQL_HANDLE_STMT, statement));
+    EXPECT_NE(std::string::npos, DiagnosticsOf(SQL_HANDLE_STMT, statement).find("42000 1105 "))
+        << DiagnosticsOf(SQL_HANDLE_STMT, statement);
+    return;
+  }
+  FAIL() << "the database never filled up";
+}
+
 TEST_F(DriverStatementTest, TruncatedTextWarnsAndGetDataReadsItInPieces) {
   ConnectTo("Migration");
   const std::u16string text = u"ab\U0001F600cd";  // 6 units, a pair at 2..3
