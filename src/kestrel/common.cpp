@@ -67,15 +67,20 @@ PatientDirLookup PatientCreator::LookUpPatientDir(const std::wstring& patient_di
                                           : PatientDirLookup::kNotRegistered;
 }
 
-void QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
-                                     const database::Patient* /*patient*/, int /*code*/) {}
+bool PatientCreator::CreateFailedOnServer() { return false; }
 
-void QuarantineHandler::Handle(const std::wstring& patient_dir,
+bool QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
+                                     const database::Patient* /*patient*/, int /*code*/) {
+  return true;
+}
+
+bool QuarantineHandler::Handle(const std::wstring& patient_dir,
                                const database::Patient* /*patient*/, int code) {
   if (DebugEnabled()) {
     LOG_DEBUG("QuarantineHandler::Handle() patient_dir:{}, code:{}.",
               base::WideToUtf8(patient_dir), code);
   }
+  return true;
 }
 
 void Reporter::Report(const std::wstring& patient_dir, const database::Patient* /*patient*/,

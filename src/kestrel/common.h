@@ -75,6 +75,11 @@ class PatientCreator {
   // The migrator's question. By default a creator that cannot fail to look
   // up: IsPatientDirExisted decides.
   virtual PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir);
+  // After a Create that gave another failure than 9 (which is always the
+  // server's): whether the server or the machine failed it rather than the
+  // patient's data, so that a later run may succeed. By default no such
+  // failure is the server's.
+  virtual bool CreateFailedOnServer();
 };
 
 class QuarantineHandler {
@@ -82,11 +87,14 @@ class QuarantineHandler {
   // A folder is about to move into quarantine as `target`; Handle follows
   // with the path the folder has after the move (its old one when the move
   // failed). A handler whose record must outlive a run stopped between the
-  // move and Handle records it here. By default nothing is done.
-  virtual void HandleMoving(const std::wstring& target, const database::Patient* patient,
+  // move and Handle records it here. False when the record could not be
+  // written: the folder must then stay where it is. By default nothing is
+  // done.
+  virtual bool HandleMoving(const std::wstring& target, const database::Patient* patient,
                             int code);
   // Records a folder's outcome; `patient` is null when none could be read.
-  virtual void Handle(const std::wstring& patient_dir, const database::Patient* patient,
+  // False when the record could not be written.
+  virtual bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
                       int code);
 };
 

@@ -13,6 +13,7 @@
 #include "database/registered_pool.h"
 #include "database/repair_history.h"
 #include "database/repair_status.h"
+#include "database/server_failure.h"
 #include "database/session_factory.h"
 #include "kestrel/hvs_statements.h"
 #include "kestrel/logging.h"
@@ -119,6 +120,7 @@ bool HvServerPatientDbHandler::UniquifyPatientId(database::Patient& patient) {
 int HvServerPatientDbHandler::Create(database::Patient& patient,
                                      const std::wstring& patient_dir) {
   kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::Create");
+  create_failed_on_server_ = false;
   // Before the borrow below: the check borrows the pool's only session
   // itself, and would wait for ever while this method holds it.
   if (!UniquifyPatientId(patient)) {
@@ -146,6 +148,13 @@ int HvServerPatientDbHandler::Create(database::Patient& patient,
   }
 }
 
+bool HvServerPatientDbHandler::CreateFailedOnServer() { return create_failed_on_server_; }
+
+void HvServerPatientDbHandler::InsertFailed(const char* what, const std::exception& error) {
+  LOG_ERROR("{} failed. Error: {}.", what, error.what());
+  create_failed_on_server_ = database::IsServerFailure(error);
+}
+
 bool HvServerPatientDbHandler::CreatePatient(soci::session& session, database::Patient& patient,
                                              int* new_id) {
   kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::CreatePatient");
@@ -161,7 +170,7 @@ bool HvServerPatientDbHandler::CreatePatient(soci::session& session, database::P
     LOG_ERROR("CreatePatient failed, affected_rows = 0");
     return false;
   } catch (const std::exception& e) {
-    LOG_ERROR("Create patient failed. Error: {}.", e.what());
+    InsertFailed("Create patient", e);
     return false;
   }
 }
@@ -179,7 +188,7 @@ bool HvServerPatientDbHandler::CreatePatientDir(soci::session& session, int pati
     LOG_ERROR("CreatePatientDir failed, affected_rows = 0");
     return false;
   } catch (const std::exception& e) {
-    LOG_ERROR("Create patient dir failed. Error: {}.", e.what());
+    InsertFailed("Create patient dir", e);
     return false;
   }
 }

@@ -8,6 +8,7 @@
 // Every method borrows the pool's only session for its own length, so no
 // method may run inside another while that one holds the session.
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ class HvServerPatientDbHandler : public PatientCreator {
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
   // As IsPatientDirExisted, telling a failed lookup apart.
   PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
+  // After a Create that gave 8: whether the insert failed for the server's
+  // or the machine's sake rather than the record's.
+  bool CreateFailedOnServer() override;
 
   // Connection pool "QORA" ready and repository registered.
   bool Open();
@@ -61,11 +65,14 @@ class HvServerPatientDbHandler : public PatientCreator {
 
  private:
   std::wstring Rebase(const std::wstring& path) const;
+  // Logs the insert's failure and remembers whose it was.
+  void InsertFailed(const char* what, const std::exception& error);
 
   std::string server_name_;
   std::string database_key_;
   database::ImageRepo repository_;
   std::unique_ptr<HvsStatements> statements_;
+  bool create_failed_on_server_ = false;
 };
 
 }  // namespace kes

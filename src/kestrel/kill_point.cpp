@@ -2,23 +2,32 @@
 
 #include "kestrel/kill_point.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <vector>
 
+#include <soci/soci.h>
+
+#include "database/registered_pool.h"
 #include "platform/process_self.h"
 
 namespace kes {
 
 namespace {
 
-struct KillTarget {
+struct PointTarget {
   std::string name;
   long hits = 0;  // 0: no point is armed
+  long reached = 0;
+
+  bool Hit(const char* point) { return hits > 0 && name == point && ++reached == hits; }
 };
 
-KillTarget ReadTarget() {
-  KillTarget target;
-  const char* value = std::getenv("KESTREL_KILL_AT");
+PointTarget ReadTarget(const char* variable) {
+  PointTarget target;
+  const char* value = std::getenv(variable);
   if (value == nullptr) return target;
   const std::string text = value;
   const size_t colon = text.rfind(':');
@@ -28,13 +37,55 @@ KillTarget ReadTarget() {
   return target;
 }
 
+// Down to the last byte the disk takes, in ever smaller writes.
+void WriteUntilFull(const char* file) {
+  std::FILE* filler = std::fopen(file, "wb");
+  if (filler == nullptr) return;
+  std::setvbuf(filler, nullptr, _IONBF, 0);
+  const std::vector<char> block(1 << 16, 'f');
+  for (const size_t size : {block.size(), size_t{4096}, size_t{1}}) {
+    std::clearerr(filler);
+    while (std::fwrite(block.data(), 1, size, filler) == size) {
+    }
+  }
+  std::fclose(filler);
+}
+
+// SQLite refuses to grow a database beyond max_page_count as it refuses
+// to on a full disk. The database's free pages are taken up too, so that
+// the next statement that needs a page fails.
+void CapServerDatabases() {
+  for (const char* database : {"QORA", "Migration"}) {
+    soci::session session(database::GetRegisteredPool(database));
+    session << "CREATE TABLE disk_filler (bytes int)";
+    int pages = 0;
+    session << "PRAGMA page_count", soci::into(pages);
+    session << "PRAGMA max_page_count = " + std::to_string(pages);
+    for (const int size : {4000, 100}) {
+      try {
+        for (;;) session << "INSERT INTO disk_filler VALUES (zeroblob(" + std::to_string(size) + "))";
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
+void FillDisk() {
+  const char* file = std::getenv("KESTREL_DISK_FULL_FILE");
+  if (file != nullptr) {
+    WriteUntilFull(file);
+  } else {
+    CapServerDatabases();
+  }
+}
+
 }  // namespace
 
 void ReachKillPoint(const char* name) {
-  static const KillTarget target = ReadTarget();
-  static long reached = 0;
-  if (target.hits <= 0 || target.name != name) return;
-  if (++reached == target.hits) platform::KillCurrentProcess();
+  static PointTarget kill = ReadTarget("KESTREL_KILL_AT");
+  static PointTarget disk_full = ReadTarget("KESTREL_DISK_FULL_AT");
+  if (kill.Hit(name)) platform::KillCurrentProcess();
+  if (disk_full.Hit(name)) FillDisk();
 }
 
 }  // namespace kes

@@ -8,6 +8,13 @@
 // The test build (kestrel_killable) defines KESTREL_KILL_POINTS and reads
 // the environment variable "KESTREL_KILL_AT" as "<name>:<n>": the n-th time
 // the point <name> is reached, the process is killed there.
+//
+// "KESTREL_DISK_FULL_AT", in the same form, fills the server's disk there
+// instead and lets the run go on: when "KESTREL_DISK_FULL_FILE" names a
+// file (on a small file system of the test's own), that file is written
+// until the disk takes no more; otherwise the server's databases "QORA" and
+// "Migration" are held at their present size, which the server reports as
+// a full disk.
 
 #ifdef KESTREL_KILL_POINTS
 

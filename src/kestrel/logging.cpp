@@ -1,6 +1,8 @@
 #include "kestrel/logging.h"
 
+#include <atomic>
 #include <cstddef>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,13 @@ const wchar_t kLogFileName[] = L"db_upgrade.log";
 const char kLoggerName[] = "file_logger";
 constexpr size_t kMaxLogFileBytes = 5242880;
 constexpr size_t kMaxLogFiles = 300;
+
+std::atomic<bool> log_write_failed{false};
+
+// The log cannot hold its own failure: standard error gets the first one.
+void OnLogWriteError(const std::string& message) {
+  if (!log_write_failed.exchange(true)) std::cerr << "Write log failed: " << message << std::endl;
+}
 
 std::unique_ptr<spdlog::formatter> MakeLogFormatter() {
   return std::make_unique<LogLineFormatter>();
@@ -67,9 +76,12 @@ bool InitLogging() {
   logger->set_level(spdlog::level::debug);
   logger->flush_on(spdlog::level::debug);
   logger->set_formatter(MakeLogFormatter());
+  logger->set_error_handler(OnLogWriteError);
   spdlog::set_default_logger(logger);
   return true;
 }
+
+bool LogWriteFailed() { return log_write_failed; }
 
 int LogLevelFromName(const std::string& name) {
   static const struct {

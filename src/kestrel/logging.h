@@ -45,6 +45,10 @@ std::wstring GetLogDir();
 // then left as it was.
 bool InitLogging();
 
+// True once a line of the log that InitLogging installed could not be
+// written (a full disk): the run's record is then not whole.
+bool LogWriteFailed();
+
 // Level value of a level name: "trace" 0, "debug" 1, "info" 2, "warn" 3,
 // "error" 4, "fatal" 5, compared exactly; any other text gives 1 (debug).
 int LogLevelFromName(const std::string& name);

@@ -92,6 +92,10 @@ bool Migrator::Run() {
       shown = now;
     }
   }
+  if (unfinished_folders_ > 0) {
+    LOG_ERROR("{} patient DIR(s) not finished; the migration must run again.",
+              unfinished_folders_);
+  }
   return true;
 }
 
@@ -160,14 +164,17 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
       LOG_WARN("No need migrate lumaro patient. path:{}.", path);
       reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
       return;
-    case PatientDirLookup::kFailed:
+    case PatientDirLookup::kFailed: {
       // The folder may be registered already: it stays where it is, and its
       // history row and report line say why it was not migrated.
-      quarantine_handler_->Handle(patient_dir, nullptr, database::DatabaseError);
+      const bool recorded =
+          quarantine_handler_->Handle(patient_dir, nullptr, database::DatabaseError);
       reporter_->Report(patient_dir, nullptr, database::DatabaseError);
+      NoteOutcome(patient_dir, recorded, true);
       LOG_WARN("Handle patient DIR end. path:{}, code:{}. Find patient dir failed.", path,
                static_cast<int>(database::DatabaseError));
       return;
+    }
     case PatientDirLookup::kNotRegistered:
       break;
   }
@@ -202,8 +209,11 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   KES_KILL_POINT("patient_inserted");
   if (code != database::Ok) RestorePatientPhoto(moved_photo, original_photo, patient);
 
-  quarantine_handler_->Handle(patient_dir, &patient, code);
+  const bool recorded = quarantine_handler_->Handle(patient_dir, &patient, code);
   reporter_->Report(patient_dir, &patient, code);
+  NoteOutcome(patient_dir, recorded,
+              code == database::DatabaseError ||
+                  (code != database::Ok && creator_->CreateFailedOnServer()));
   if (code == database::Ok) {
     LOG_INFO("Handle patient DIR end. path:{}, code:{}. Create patient succeed.", path, code);
   } else {
@@ -310,15 +320,31 @@ std::wstring Migrator::QuarantineFolder(const std::wstring& patient_dir,
   // The outcome is handed over before the move too, under the folder's
   // place in quarantine: a run stopped right after the move must not leave
   // a quarantined folder that no record names. A check moves nothing.
+  // Without that record the folder stays where it is, for the next run.
   if (!quarantine_dir_.empty()) {
-    quarantine_handler_->HandleMoving(QuarantineTarget(patient_dir), patient, code);
+    const bool recorded =
+        quarantine_handler_->HandleMoving(QuarantineTarget(patient_dir), patient, code);
     KES_KILL_POINT("quarantine_row");
+    if (!recorded) {
+      LOG_ERROR("Patient DIR not moved to quarantine. path:{}.", U8(patient_dir));
+      reporter_->Report(patient_dir, patient, code);
+      NoteOutcome(patient_dir, false, code == database::DatabaseError);
+      return patient_dir;
+    }
   }
   const std::wstring moved = MoveToQuarantineFolder(patient_dir);
   KES_KILL_POINT("quarantine_moved");
-  quarantine_handler_->Handle(moved, patient, code);
+  const bool recorded = quarantine_handler_->Handle(moved, patient, code);
   reporter_->Report(moved, patient, code);
+  NoteOutcome(moved, recorded, code == database::DatabaseError);
   return moved;
+}
+
+void Migrator::NoteOutcome(const std::wstring& patient_dir, bool recorded, bool server_failed) {
+  if (recorded && !server_failed) return;
+  ++unfinished_folders_;
+  LOG_ERROR("Patient DIR not finished. path:{}. {}", U8(patient_dir),
+            recorded ? "The server failed it." : "Its history row was not written.");
 }
 
 void Migrator::ReportEmpty(const std::wstring& patient_dir) {

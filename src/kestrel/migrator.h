@@ -38,6 +38,9 @@ class Migrator {
   bool IsReady();
   // False when not ready; true once every folder has been handled.
   bool Run();
+  // The folders of the run that the server or the machine failed, or whose
+  // history row could not be written: a later run must handle them again.
+  int unfinished_folders() const { return unfinished_folders_; }
 
  protected:
   // False when the archive root cannot be listed: a failed run.
@@ -68,6 +71,9 @@ class Migrator {
   // The first free name for the folder in the quarantine folder.
   std::wstring QuarantineTarget(const std::wstring& patient_dir) const;
   void ReportEmpty(const std::wstring& patient_dir);
+  // Counts the folder as unfinished unless its outcome was recorded and is
+  // not the server's fault.
+  void NoteOutcome(const std::wstring& patient_dir, bool recorded, bool server_failed);
   void RestorePatientPhoto(const std::wstring& moved, const std::wstring& original,
                            database::Patient& patient);
 
@@ -78,6 +84,7 @@ class Migrator {
   std::shared_ptr<Reporter> reporter_;
   std::shared_ptr<PatientValidator> validator_;
   std::shared_ptr<PatientCreator> creator_;
+  int unfinished_folders_ = 0;
 };
 
 }  // namespace kes

@@ -68,7 +68,7 @@ int Quarantine::Insert(const database::RepairHistory& history) {
   return new_id;
 }
 
-void Quarantine::HandleMoving(const std::wstring& target, const database::Patient* patient,
+bool Quarantine::HandleMoving(const std::wstring& target, const database::Patient* patient,
                               int code) {
   kes::TrackMethodLog trace("kes::Quarantine::HandleMoving");
   const database::RepairHistory history = MakeRow(target, patient, code);
@@ -84,9 +84,10 @@ void Quarantine::HandleMoving(const std::wstring& target, const database::Patien
   }
   moving_target_ = target;
   moving_row_id_ = id;
+  return id != 0;
 }
 
-void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient* patient,
+bool Quarantine::Handle(const std::wstring& patient_dir, const database::Patient* patient,
                         int code) {
   kes::TrackMethodLog trace("kes::Quarantine::Handle");
   const std::wstring target = moving_target_;
@@ -94,14 +95,14 @@ void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient
   moving_target_.clear();
   moving_row_id_ = 0;
   if (!target.empty() && id != 0) {
-    if (patient_dir == target) return;  // the row names the folder already
+    if (patient_dir == target) return true;  // the row names the folder already
     const std::wstring stored =
         base::RebasePath(patient_dir, archive_root_, database::kImageRepoPlaceholder);
-    if (database::RepairHistoryDao(kMigrationDatabase).UpdatePatientDir(id, stored)) return;
+    if (database::RepairHistoryDao(kMigrationDatabase).UpdatePatientDir(id, stored)) return true;
     LOG_ERROR("Correct history row {} to patient_dir {} failed.", id, base::WideToUtf8(stored));
-    return;
+    return false;
   }
-  Insert(MakeRow(patient_dir, patient, code));
+  return Insert(MakeRow(patient_dir, patient, code)) != 0;
 }
 
 bool ReadRepoUid(const std::wstring& archive_root, std::wstring& uid) {

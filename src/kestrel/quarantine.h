@@ -31,12 +31,14 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // quarantine, naming the folder's place there, so that a run stopped
   // right after the move leaves no quarantined folder without its row. A
   // row of the same place and outcome that an interrupted run wrote before
-  // a move that never happened is taken over instead.
-  void HandleMoving(const std::wstring& target, const database::Patient* patient,
+  // a move that never happened is taken over instead. False when no row
+  // names the target.
+  bool HandleMoving(const std::wstring& target, const database::Patient* patient,
                     int code) override;
   // Writes the folder's history row, or, after HandleMoving, corrects that
-  // row when the folder did not move. A failure is logged, not passed on.
-  void Handle(const std::wstring& patient_dir, const database::Patient* patient,
+  // row when the folder did not move. False, with an error line, when the
+  // row could not be written or corrected.
+  bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
 
   const std::wstring& repo_uid() const { return repo_uid_; }

@@ -36,6 +36,10 @@ constexpr int kBannerWidth = 120;
 constexpr int kUnexpectedErrorCode = 12;
 // A check on an archive whose migration was stopped before its end.
 constexpr int kInterruptedMigrationCode = 11;
+// A migration that could not record every patient folder, or whose folders
+// the server or the machine failed: it ends as a killed run does, for the
+// next run to complete.
+constexpr int kUnfinishedMigrationCode = 14;
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
@@ -99,9 +103,6 @@ bool UpgradeManager::UpgradeSteps() {
     LOG_ERROR("Migrate failed, {}", GetUpgradeErrorText(error_code_));
     return false;
   }
-  // Patients are registered from here on: the legacy store stays in the
-  // backup folder whatever happens next.
-  store_restorable_ = false;
   KES_KILL_POINT("migration_run");
   AfterMigration();
   UnmarkBackupDir();
@@ -283,8 +284,19 @@ bool UpgradeManager::PrepareMigrator() {
 
 bool UpgradeManager::DoUpgrade() {
   kes::TrackMethodLog trace("kes::UpgradeManager::DoUpgrade");
-  if (migrator_->Run()) return true;
-  error_code_ = 8;
+  if (!migrator_->Run()) {
+    error_code_ = 8;
+    return false;
+  }
+  // Patients are registered from here on: the legacy store stays in the
+  // backup folder whatever happens next.
+  store_restorable_ = false;
+  if (migrator_->unfinished_folders() == 0 && reporter_->written_whole() && !LogWriteFailed()) {
+    return true;
+  }
+  // The mark stays on the backup folder, so that the next run completes
+  // this one as it completes a killed one.
+  error_code_ = kUnfinishedMigrationCode;
   return false;
 }
 

@@ -65,6 +65,8 @@ class UpgradeManager {
   void CloseLegacyDatabase();
   bool Prepare();
   bool PrepareMigrator();
+  // False with 8 when the migrator could not run, and with 14 when it ran
+  // but a folder is unfinished or the report or the log lost a line.
   bool DoUpgrade();
   // Migration mode: the server name, the quarantine folder and the two
   // server handlers. False sets the error code.
@@ -112,8 +114,8 @@ class UpgradeManager {
   bool check_mode_ = false;
   // The check's working folder ".sanity_check", once the backup made it.
   std::wstring sanity_check_dir_;
-  // True until the migration's run succeeded: up to then a failure or an
-  // exception puts the legacy store back into the archive.
+  // True until the migrator has handled the folders: up to then a failure
+  // or an exception puts the legacy store back into the archive.
   bool store_restorable_ = true;
 };
 

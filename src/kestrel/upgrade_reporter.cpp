@@ -66,6 +66,12 @@ void UpgradeReporter::CreateReportLogger() {
       report_level_ == 1 ? spdlog::level::debug : spdlog::level::info;
   logger->set_level(level);
   logger->flush_on(level);
+  // A line the report lost is told once in the log; the run then cannot
+  // count as complete.
+  logger->set_error_handler([failed = write_failed_](const std::string& message) {
+    if (!*failed) LOG_ERROR("Write report failed. Error: {}.", message);
+    *failed = true;
+  });
   report_logger_ = logger;
   WriteBanner(" Start");
 }

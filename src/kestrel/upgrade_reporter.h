@@ -50,6 +50,8 @@ class UpgradeReporter : public Reporter {
   int folders_migrated() const { return folders_migrated_; }
   int folders_ignored() const { return folders_ignored_; }
   const std::wstring& report_path() const { return report_path_; }
+  // False once a line of the report could not be written (a full disk).
+  bool written_whole() const { return !*write_failed_; }
 
  protected:
   void CreateReportLogger();
@@ -75,6 +77,8 @@ class UpgradeReporter : public Reporter {
   int folders_migrated_ = 0;
   int folders_ignored_ = 0;
   int error_code_ = 0;
+  // Shared with the report logger's error handler, which may outlive this.
+  std::shared_ptr<bool> write_failed_ = std::make_shared<bool>(false);
 };
 
 }  // namespace kes

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -79,30 +83,33 @@ int ReportCount(const std::string& report, const std::string& label) {
   return std::stoi(match[1]);
 }
 
-class InterruptedMigrationTest : public testing_support::ServerTest,
-                                 public testing::WithParamInterface<KillCase> {
+// A generated archive of a generation and the stand-in server, and the
+// checks of a migration that the next run completed.
+class MigrationRunTest : public testing_support::ServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+  // `scale` times the usual number of patient folders.
+  void SetUpArchive(int generation, int scale = 1) {
     archive_ = temp_.path() / "Archive";
     WriteFile(root_.path() / "Users/Public/Documents/Halvorn/Lumaro/config.json",
               "{\"dbServerName\": \"localhost\\\\VAVIVIRAZO\", \"patientRootDir\": \"" +
                   archive_.string() + "\"}");
     fs::create_directories(root_.path() / "ProgramData");
-    if (GetParam().generation == 3) {
+    if (generation == 3) {
       // Two journal files, so that a kill can fall between their moves.
-      sample_ = testing_support::MakeJournalArchive(archive_, kJournalFolders, 2);
+      sample_ = testing_support::MakeJournalArchive(archive_, kJournalFolders * scale, 2);
       legacy_files_ = {".trq_data/jrndir/patients0.jrn", ".trq_data/jrndir/patients1.jrn"};
     } else {
-      sample_ = testing_support::MakeTableArchive(archive_, kTableFolders);
+      sample_ = testing_support::MakeTableArchive(archive_, kTableFolders * scale);
       legacy_files_ = {"PATIENTS.cdx", "PATIENTS.DBF", "PATIENTS.fpt"};
     }
     for (const std::string& file : legacy_files_) ASSERT_TRUE(fs::exists(archive_ / file)) << file;
     original_ = ReadTree(archive_);
   }
 
-  testing_support::ChildResult RunKestrel(const std::string& kill_at) {
+  testing_support::ChildResult RunKestrel(const std::string& kill_at,
+                                         const std::string& disk_full_at = "") {
     testing_support::ScopedEnv kill("KESTREL_KILL_AT", kill_at);
+    testing_support::ScopedEnv disk_full("KESTREL_DISK_FULL_AT", disk_full_at);
     testing_support::ChildRun run;
     run.arguments = {KESTREL_KILLABLE_BINARY, "-f", archive_.string()};
     return testing_support::RunChild(run);
@@ -228,7 +235,16 @@ class InterruptedMigrationTest : public testing_support::ServerTest,
   std::map<std::string, std::string> original_;
 };
 
-void InterruptedMigrationTest::ExpectCompleted(int registered_before, int quarantined_before) {
+class InterruptedMigrationTest : public MigrationRunTest,
+                                 public testing::WithParamInterface<KillCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+    SetUpArchive(GetParam().generation);
+  }
+};
+
+void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_before) {
   // One backup folder, no longer marked, holding the legacy store.
   const std::vector<fs::path> backups = Children(BackupRoot());
   ASSERT_EQ(backups.size(), 1u);
@@ -338,5 +354,103 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{1, {"quarantine_moved:1"}}, KillCase{1, {"migration_run:1"}},
                     KillCase{1, {"folder_handled:3", "recovery_moved:2"}}),
     CaseName);
+
+// The server's disk fills up at a point of a migration: the run goes on to
+// its end but must not count as a success. It ends as a killed run does,
+// for the next run to complete once the disk has room again. Where a small
+// file system of the test's own can be mounted over the machine folder, it
+// is filled there and the server, the log and the report all run out of
+// room; otherwise the server's databases are held at their size.
+struct FullDiskCase {
+  int generation;
+  std::string point;  // "<point>:<n>" at which the disk fills
+  bool tmpfs;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << "generation " << c.generation << ", disk full at " << c.point
+      << (c.tmpfs ? " on a tmpfs" : " of the databases");
+}
+
+std::string FullDiskCaseName(const testing::TestParamInfo<FullDiskCase>& info) {
+  std::string name = "gen" + std::to_string(info.param.generation) + "_" + info.param.point +
+                     (info.param.tmpfs ? "_tmpfs" : "_databases");
+  for (char& c : name) c = c == ':' ? '_' : c;
+  return name;
+}
+
+const char kMigratedList[] = "ProgramData/PQ/DVD_TRQ/MigratedDBPaths.txt";
+const char kUnfinishedText[] =
+    "The migration could not record every patient folder; run the migration again to complete "
+    "it.";
+
+class FullDiskMigrationTest : public MigrationRunTest,
+                              public testing::WithParamInterface<FullDiskCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().tmpfs) {
+      if (::mount("tmpfs", root_.path().c_str(), "tmpfs", 0, "size=64m") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+      }
+      mounted_ = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+    // Enough patients after the point to need a new page of each table.
+    SetUpArchive(GetParam().generation, 3);
+  }
+
+  void TearDown() override {
+    if (mounted_) ::umount2(root_.path().c_str(), MNT_DETACH);
+  }
+
+  fs::path FillerFile() const { return root_.path() / "filler"; }
+
+  bool mounted_ = false;
+};
+
+TEST_P(FullDiskMigrationTest, EndsUnfinishedAndTheNextRunCompletesIt) {
+  std::unique_ptr<testing_support::ScopedEnv> filler;
+  if (GetParam().tmpfs) {
+    filler.reset(new testing_support::ScopedEnv("KESTREL_DISK_FULL_FILE", FillerFile().string()));
+  }
+  const testing_support::ChildResult full = RunKestrel("", GetParam().point);
+  filler.reset();
+  ASSERT_TRUE(full.exited) << full.err;
+  EXPECT_EQ(full.exit_code, 255) << full.out << full.err;
+  ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(GetParam().point));
+  EXPECT_FALSE(fs::exists(root_.path() / kMigratedList));
+  // Folders whose history row could not be written stayed where they were.
+  int left_for_quarantine = 0;
+  for (const auto& entry : sample_.outcomes) {
+    if (entry.second != 0 && entry.second != 2 && fs::exists(archive_ / entry.first)) {
+      ++left_for_quarantine;
+    }
+  }
+  EXPECT_GT(left_for_quarantine, 0);
+  if (GetParam().tmpfs) {
+    EXPECT_TRUE(fs::exists(FillerFile()));
+    EXPECT_NE(full.err.find("Write log failed"), std::string::npos) << full.err;
+    fs::remove(FillerFile());
+  } else {
+    EXPECT_NE(ReadOnlyReport().find(kUnfinishedText), std::string::npos);
+  }
+
+  const int registered_before = QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir");
+  const int quarantined_before = static_cast<int>(Children(archive_ / "Quarantine").size());
+  RemoveReports();
+  const testing_support::ChildResult completed = RunKestrel("");
+  ASSERT_TRUE(completed.exited) << completed.err;
+  ASSERT_EQ(completed.exit_code, 0) << completed.out << completed.err;
+  ExpectCompleted(registered_before, quarantined_before);
+  EXPECT_TRUE(fs::exists(root_.path() / kMigratedList));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FullDisk, FullDiskMigrationTest,
+    testing::Values(FullDiskCase{3, "folder_handled:4", false},
+                    FullDiskCase{3, "folder_handled:4", true},
+                    FullDiskCase{1, "folder_handled:2", false},
+                    FullDiskCase{1, "folder_handled:2", true}),
+    FullDiskCaseName);
 
 }  // namespace

@@ -192,6 +192,21 @@ TEST_F(LoggingTest, UnusableLogFolderOrFileFailsInitLogging) {
   }
 }
 
+// A full disk: every write to /dev/full fails with ENOSPC.
+TEST_F(LoggingTest, ALineTheDiskRefusesIsNoticedAndToldOnce) {
+  fs::create_directories((root_.path() / kLogFile).parent_path());
+  fs::create_symlink("/dev/full", root_.path() / kLogFile);
+  ASSERT_TRUE(kes::InitLogging());
+  EXPECT_FALSE(kes::LogWriteFailed());
+  testing::internal::CaptureStderr();
+  LOG_INFO("first");
+  LOG_INFO("second");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(kes::LogWriteFailed());
+  EXPECT_EQ(err.find("Write log failed: "), 0u) << err;
+  EXPECT_EQ(err.find("Write log failed: ", 1), std::string::npos) << err;
+}
+
 TEST_F(LoggingTest, LogRotatesAtFiveMebibytes) {
   ASSERT_TRUE(kes::InitLogging());
   const std::string filler(1000, 'x');

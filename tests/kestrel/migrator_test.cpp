@@ -329,6 +329,73 @@ TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
   }
 }
 
+// A folder that the server or the machine failed, or whose history row was
+// not written, is unfinished: the next run handles it again. One whose row
+// cannot be written before its move into quarantine stays in place.
+TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
+  struct Case {
+    const char* name;
+    int get_patient_code;
+    int create_code;
+    bool server_failed;
+    bool row_fails;
+    int unfinished;
+    bool moved;  // into quarantine, by the first run
+  };
+  const Case cases[] = {
+      {"created", 0, 0, false, false, 0, false},
+      {"data failure", 0, 8, false, false, 0, false},
+      {"insert failed on the server", 0, 8, true, false, 1, false},
+      {"creation failed", 0, 9, false, false, 1, false},
+      {"history row not written", 0, 0, false, true, 1, false},
+      {"quarantined", 7, 0, false, false, 0, true},
+      {"quarantine row not written", 7, 0, false, true, 1, false},
+      {"quarantined on a failure of the database", 9, 0, false, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    const fs::path root = temp.path() / "Archive";
+    fs::create_directories(root / "Quarantine");
+    WriteFile(root / "P.KXM/P1/img.dcm", "d");
+    auto validator = std::make_shared<RecordingValidator>();
+    validator->rows[L"P1"] = Row("P1");
+    validator->get_patient_codes[L"P1"] = c.get_patient_code;
+    auto creator = std::make_shared<RecordingCreator>();
+    creator->create_codes[L"P1"] = c.create_code;
+    creator->server_failed = c.server_failed;
+    auto quarantine = std::make_shared<RecordingQuarantineHandler>();
+    if (c.row_fails) quarantine->failing = {L"P1"};
+    auto reporter = std::make_shared<RecordingReporter>();
+    const auto run = [&] {
+      kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), kes::Journal);
+      migrator.SetCreator(creator);
+      migrator.SetValidator(validator);
+      migrator.SetQuarantineHandler(quarantine);
+      migrator.SetReporter(reporter);
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(migrator.Run());
+      testing::internal::GetCapturedStdout();
+      return migrator.unfinished_folders();
+    };
+
+    EXPECT_EQ(run(), c.unfinished);
+    EXPECT_EQ(fs::exists(root / "Quarantine/P1/img.dcm"), c.moved);
+    EXPECT_NE(fs::exists(root / "P.KXM/P1/img.dcm"), c.moved);
+    ASSERT_EQ(reporter->calls.size(), 1u);
+    EXPECT_EQ(reporter->calls[0].code, c.get_patient_code == 0 ? c.create_code : c.get_patient_code);
+    if (c.moved) continue;
+
+    // With the server and the disk well again.
+    creator->create_codes.clear();
+    creator->server_failed = false;
+    validator->get_patient_codes[L"P1"] = c.get_patient_code == 9 ? 0 : c.get_patient_code;
+    quarantine->failing.clear();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(fs::exists(root / "Quarantine/P1/img.dcm"), c.get_patient_code == 7);
+  }
+}
+
 TEST_F(MigratorTest, ReducedRecordNamesAQuarantinedPatient) {
   fs::create_directories(FsPath("P.KXM/P7"));
   WriteFile(FsPath("P.KXM/P7/img.dcm"), "d");

@@ -60,15 +60,22 @@ kes::PatientDirLookup RecordingCreator::LookUpPatientDir(const std::wstring& pat
   return kes::PatientDirLookup::kFailed;
 }
 
-void RecordingQuarantineHandler::HandleMoving(const std::wstring& target,
+bool RecordingQuarantineHandler::HandleMoving(const std::wstring& target,
                                               const database::Patient* patient, int code) {
   moving.push_back(MakeCall(target, patient, code));
   target_existed.push_back(base::PathExists(target));
+  return IsWritable(target);
 }
 
-void RecordingQuarantineHandler::Handle(const std::wstring& patient_dir,
+bool RecordingQuarantineHandler::Handle(const std::wstring& patient_dir,
                                         const database::Patient* patient, int code) {
   calls.push_back(MakeCall(patient_dir, patient, code));
+  return IsWritable(patient_dir);
+}
+
+bool RecordingQuarantineHandler::IsWritable(const std::wstring& path) const {
+  const std::wstring name = kes::LastPathElement(path);
+  return std::find(failing.begin(), failing.end(), name) == failing.end();
 }
 
 void RecordingReporter::Report(const std::wstring& patient_dir,

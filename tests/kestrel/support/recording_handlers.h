@@ -44,8 +44,10 @@ class RecordingCreator : public kes::PatientCreator {
   int Create(database::Patient& patient, const std::wstring& patient_dir) override;
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
   kes::PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
+  bool CreateFailedOnServer() override { return server_failed; }
 
   std::map<std::wstring, int> create_codes;  // by last path element; 0 otherwise
+  bool server_failed = false;                // the answer of CreateFailedOnServer
   std::vector<std::wstring> registered;      // last path elements already known
   std::vector<std::wstring> lookup_failures; // last path elements that cannot be looked up
   std::vector<HandlerCall> created;
@@ -58,14 +60,19 @@ class RecordingCreator : public kes::PatientCreator {
 
 class RecordingQuarantineHandler : public kes::QuarantineHandler {
  public:
-  void HandleMoving(const std::wstring& target, const database::Patient* patient,
+  bool HandleMoving(const std::wstring& target, const database::Patient* patient,
                     int code) override;
-  void Handle(const std::wstring& patient_dir, const database::Patient* patient,
+  bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  // Last path elements whose records cannot be written.
+  std::vector<std::wstring> failing;
   std::vector<HandlerCall> moving;  // HandleMoving calls, by target
   std::vector<HandlerCall> calls;
   // Whether the target was taken when HandleMoving was called.
   std::vector<bool> target_existed;
+
+ private:
+  bool IsWritable(const std::wstring& path) const;
 };
 
 class RecordingReporter : public kes::Reporter {
