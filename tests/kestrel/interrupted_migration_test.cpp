@@ -226,6 +226,18 @@ class MigrationRunTest : public testing_support::ServerTest {
     }
   }
 
+  // The next run, which must complete the migration that the runs before
+  // it left unfinished.
+  void ExpectNextRunCompletes() {
+    const int registered_before = QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir");
+    const int quarantined_before = static_cast<int>(Children(archive_ / "Quarantine").size());
+    RemoveReports();
+    const testing_support::ChildResult completed = RunKestrel("");
+    ASSERT_TRUE(completed.exited) << completed.err;
+    ASSERT_EQ(completed.exit_code, 0) << completed.out << completed.err;
+    ExpectCompleted(registered_before, quarantined_before);
+  }
+
   void ExpectCompleted(int registered_before, int quarantined_before);
 
   testing_support::TempDir temp_;
@@ -325,14 +337,7 @@ TEST_P(InterruptedMigrationTest, NextRunCompletesTheMigration) {
     ASSERT_EQ(killed.signal, SIGKILL) << kill;
     ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill));
   }
-  const int registered_before = QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir");
-  const int quarantined_before = static_cast<int>(Children(archive_ / "Quarantine").size());
-  RemoveReports();
-
-  const testing_support::ChildResult completed = RunKestrel("");
-  ASSERT_TRUE(completed.exited) << completed.err;
-  ASSERT_EQ(completed.exit_code, 0) << completed.out << completed.err;
-  ExpectCompleted(registered_before, quarantined_before);
+  ExpectNextRunCompletes();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -435,13 +440,7 @@ TEST_P(FullDiskMigrationTest, EndsUnfinishedAndTheNextRunCompletesIt) {
     EXPECT_NE(ReadOnlyReport().find(kUnfinishedText), std::string::npos);
   }
 
-  const int registered_before = QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir");
-  const int quarantined_before = static_cast<int>(Children(archive_ / "Quarantine").size());
-  RemoveReports();
-  const testing_support::ChildResult completed = RunKestrel("");
-  ASSERT_TRUE(completed.exited) << completed.err;
-  ASSERT_EQ(completed.exit_code, 0) << completed.out << completed.err;
-  ExpectCompleted(registered_before, quarantined_before);
+  ASSERT_NO_FATAL_FAILURE(ExpectNextRunCompletes());
   EXPECT_TRUE(fs::exists(root_.path() / kMigratedList));
 }
 
