@@ -10,6 +10,7 @@
 #include <soci/soci.h>
 
 #include "base/code_page.h"
+#include "database/registered_pool.h"
 #include "database/repair_status.h"
 #include "kestrel/hvs_statements.h"
 #include "kestrel/support/log_capture.h"
@@ -128,6 +129,7 @@ TEST_F(HvsDbHandlerTest, FailedDirInsertLeavesNoPatient) {
   EXPECT_EQ(handler_->Create(patient, Folder("P1")), database::CreatePatientFailed);
   EXPECT_TRUE(log.HasLine("ERROR", "Create patient dir failed. Error: ", "refused"));
   EXPECT_TRUE(log.HasLine("ERROR", "Create patient dir failed."));
+  EXPECT_FALSE(handler_->CreateFailedOnServer());
   EXPECT_EQ(PatientRows(), 0);
 
   Run("DROP TRIGGER refuse_dir");
@@ -164,8 +166,39 @@ TEST_F(HvsDbHandlerTest, OverLongValueIsAFailedCreate) {
     if (c.code != database::Ok) {
       EXPECT_TRUE(log.HasLine("ERROR", "failed. Error: ", "String or binary data would be truncated"))
           << log.Text();
+      EXPECT_FALSE(handler_->CreateFailedOnServer());
     }
   }
+}
+
+// A database that cannot grow fails the insert as a full disk does (1105):
+// the failure is the server's, and the same patient is created once there
+// is room again.
+TEST_F(HvsDbHandlerTest, FullDatabaseIsTheServersFailure) {
+  const auto set_max_pages = [](const std::string& pages) {
+    soci::session session(database::GetRegisteredPool("QORA"));
+    session << "PRAGMA max_page_count = " + pages;
+  };
+  int pages = 0;
+  {
+    soci::session session(database::GetRegisteredPool("QORA"));
+    session << "PRAGMA page_count", soci::into(pages);
+  }
+  set_max_pages(std::to_string(pages));
+  int code = database::Ok;
+  int created = 0;
+  database::Patient patient;
+  for (; created < 1000 && code == database::Ok; ++created) {
+    patient = MakePatient(L"P" + std::to_wstring(created));
+    code = handler_->Create(patient, Folder("P" + std::to_string(created)));
+  }
+  ASSERT_EQ(code, database::CreatePatientFailed);
+  EXPECT_TRUE(handler_->CreateFailedOnServer());
+
+  set_max_pages("1073741823");
+  EXPECT_EQ(handler_->Create(patient, Folder("P" + std::to_string(created - 1))), database::Ok);
+  EXPECT_FALSE(handler_->CreateFailedOnServer());
+  EXPECT_EQ(PatientRows(), created);
 }
 
 TEST_F(HvsDbHandlerTest, StatementTextsAreBuiltOnceForEveryWriter) {
