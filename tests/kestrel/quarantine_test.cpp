@@ -140,14 +140,14 @@ TEST_F(QuarantineTest, OneRowPerHandledFolder) {
 TEST_F(QuarantineTest, RowOfAMovingFolderIsWrittenBeforeTheMove) {
   auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
   const database::Patient patient = Named(L"Doe", L"Jane", Date(1980, 1, 2));
-  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P1"), &patient, 7);
+  EXPECT_TRUE(quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P1"), &patient, 7));
   ASSERT_EQ(Rows().size(), 1u);
   EXPECT_EQ(Rows()[0].patient_dir, L"%ImageRepo%/Quarantine/P1");
-  quarantine->Handle(root_.Wide("Archive/Quarantine/P1"), &patient, 7);
+  EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/Quarantine/P1"), &patient, 7));
 
   // The move failed: the row names the place the folder kept.
   quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P2"), nullptr, 3);
-  quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3);
+  EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3));
 
   // A run stopped before the move; the next one takes its row over, while
   // another outcome for the same place gets a row of its own.
@@ -174,8 +174,9 @@ TEST_F(QuarantineTest, FailedInsertNamesTheFolderAndTheNextGoesOn) {
   // Longer than the column: the server refuses the row.
   const std::wstring too_long = L"/elsewhere/" + std::wstring(1100, L'x');
   ScopedLogCapture log;
-  quarantine->Handle(too_long, nullptr, 4);
-  quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3);
+  EXPECT_FALSE(quarantine->Handle(too_long, nullptr, 4));
+  EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3));
+  EXPECT_FALSE(quarantine->HandleMoving(too_long, nullptr, 4));
   EXPECT_TRUE(log.HasLine("ERROR", "Create history failed. patient_dir: " +
                                        base::WideToUtf8(too_long) + "."));
   const std::vector<HistoryRow> rows = Rows();
