@@ -3,8 +3,9 @@
 // the SQL Server stand-in. The program runs as a child process: its test
 // build, kestrel_killable, kills itself with SIGKILL the n-th time it
 // reaches a named point, so every kill lands at the same moment of the run
-// each time. After the completing run the archive and the databases must be
-// as a migration that was never interrupted leaves them.
+// each time; or the server's disk fills up there, and the run goes on to an
+// unfinished end. After the completing run the archive and the databases
+// must be as a migration that was never interrupted leaves them.
 
 #include <map>
 #include <memory>
