@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/string_util.h"
 #include "platform/c4/raw_file.h"
 #include "platform/file_name_case.h"
 #include "platform/file_swap.h"
@@ -18,9 +19,7 @@ namespace tabulix {
 namespace {
 
 std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : text) c = base::AsciiToLower(c);
   return text;
 }
 
