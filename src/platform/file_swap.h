@@ -19,4 +19,10 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, std:
 // Forces a file's contents, or a folder's entries, to the disk.
 bool SyncToDisk(const std::string& path, std::string* error);
 
+// Forces everything written to the volume that holds `path` to the disk in
+// one flush: the contents and entries of every file and folder. False
+// when this process may not flush a whole volume (Windows allows it to
+// administrators only); the caller then flushes what it wrote one by one.
+bool SyncVolume(const std::string& path, std::string* error);
+
 }  // namespace platform

@@ -37,4 +37,12 @@ bool SyncToDisk(const std::string& path, std::string* error) {
   return ok;
 }
 
+bool SyncVolume(const std::string& path, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, "cannot open " + path, error);
+  bool ok = ::syncfs(fd) == 0 || Fail(errno, "cannot write the volume of " + path + " to disk", error);
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace platform

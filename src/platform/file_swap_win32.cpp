@@ -51,4 +51,20 @@ bool SyncToDisk(const std::string& path, std::string* error) {
   return true;
 }
 
+bool SyncVolume(const std::string& path, std::string* error) {
+  wchar_t mount[MAX_PATH];
+  if (!GetVolumePathNameW(win32::FilePath(path).c_str(), mount, MAX_PATH)) {
+    return Fail("cannot find the volume of " + path, error);
+  }
+  // "C:\" names the volume's root folder, "\\.\C:" the volume itself.
+  std::wstring name = mount;
+  if (name.rfind(L"\\\\?\\", 0) == 0) name.erase(0, 4);
+  if (!name.empty() && name.back() == L'\\') name.pop_back();
+  win32::Handle device(CreateFileW((L"\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!device.valid()) return Fail("cannot open the volume of " + path, error);
+  if (!FlushFileBuffers(device.get())) return Fail("cannot write the volume of " + path + " to disk", error);
+  return true;
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "tabulix/ansi_text.h"
 
+#include "base/code_page.h"
 #include "platform/c4/code_page.h"
 #include "platform/code_page.h"
 
@@ -35,6 +36,14 @@ std::string TrimRight(const std::string& text) {
     i += width;
   }
   return text.substr(0, end);
+}
+
+bool Utf8ToAnsiExactly(const std::string& utf8, std::string* ansi) {
+  const std::wstring wide = base::Utf8ToWide(utf8);
+  *ansi = base::WideToAnsi(wide);
+  // Bad bytes decode to U+FFFD, which does not encode back to them; a
+  // character the code page lacks comes back as another one.
+  return base::WideToUtf8(wide) == utf8 && base::AnsiToWide(*ansi) == wide;
 }
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }

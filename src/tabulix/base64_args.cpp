@@ -23,7 +23,7 @@ void EmitGroup(const int (&group)[4], size_t bytes, std::string* out) {
 
 }  // namespace
 
-std::string Base64Decode(const std::string& encoded) {
+std::string Base64DecodeArgs(const std::string& encoded) {
   std::string out;
   int group[4] = {0, 0, 0, 0};
   size_t filled = 0;

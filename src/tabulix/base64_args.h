@@ -10,6 +10,6 @@ namespace tabulix {
 // Decodes from the start up to the first "=" or the first character outside
 // the alphabet; a last group of two or three characters gives one or two
 // bytes, a single one nothing. The text ends at the first NUL byte decoded.
-std::string Base64Decode(const std::string& encoded);
+std::string Base64DecodeArgs(const std::string& encoded);
 
 }  // namespace tabulix

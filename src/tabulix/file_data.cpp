@@ -12,8 +12,6 @@ namespace tabulix {
 
 namespace {
 
-constexpr const char* kFileName = "FILEDATA.TXT";
-
 std::string OneLine(std::string value) {
   for (char& c : value) {
     if (c == '\r' || c == '\n') c = ' ';
@@ -27,11 +25,6 @@ std::string InfoLine(std::string value) {
     if (c == '\r') c = '\x11';
   }
   return value;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
-  return folder + "/" + name;
 }
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
@@ -51,7 +44,13 @@ bool Fail(const std::string& what, const std::error_code& ec, std::string* error
   return false;
 }
 
-// The folder at `path`, made when nothing has that name yet.
+}  // namespace
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+  return folder + "/" + name;
+}
+
 bool EnsureFolder(const std::string& path, std::string* error) {
   std::error_code ec;
   if (!Exists(path) && !std::filesystem::create_directory(PathOf(path), ec) && ec) {
@@ -60,8 +59,6 @@ bool EnsureFolder(const std::string& path, std::string* error) {
   if (!IsFolder(path)) return Fail("cannot use " + path, std::make_error_code(std::errc::not_a_directory), error);
   return true;
 }
-
-}  // namespace
 
 std::string FileDataText(const CPatient& patient) {
   std::string text = "[Patient file]\r\n";
@@ -96,13 +93,13 @@ bool FolderExists(const std::string& path) { return IsFolder(path); }
 
 std::string PatientFolderPath(const std::string& root, const std::string& number) {
   if (!IsUsablePatientNumber(number)) return std::string();
-  return Join(root, platform::FindEntryIgnoringCase(root, TrimRight(number)));
+  return PathInFolder(root, platform::FindEntryIgnoringCase(root, TrimRight(number)));
 }
 
 bool PatientFileExists(const std::string& root, const std::string& number) {
   const std::string folder = PatientFolderPath(root, number);
   if (folder.empty() || !IsFolder(folder)) return false;
-  return Exists(Join(folder, platform::FindEntryIgnoringCase(folder, kFileName)));
+  return Exists(PathInFolder(folder, platform::FindEntryIgnoringCase(folder, kPatientFileName)));
 }
 
 bool WritePatientFile(const std::string& root, const std::string& number, const std::string& text,
@@ -115,7 +112,7 @@ bool WritePatientFile(const std::string& root, const std::string& number, const 
   if (!EnsureFolder(root, error) || !EnsureFolder(folder, error)) return false;
   // Written beside the file, on disk, then renamed over it: a reader finds
   // the old file or the new one, never a part.
-  const std::string target = Join(folder, platform::FindEntryIgnoringCase(folder, kFileName));
+  const std::string target = PathInFolder(folder, platform::FindEntryIgnoringCase(folder, kPatientFileName));
   c4::Error err;
   if (c4::ReplaceFileContents(target, text, &err)) return true;
   if (error) *error = err.text;

@@ -15,6 +15,16 @@ namespace tabulix {
 // becomes a blank, so that each value stays on its line.
 std::string FileDataText(const CPatient& patient);
 
+constexpr const char* kPatientFileName = "FILEDATA.TXT";
+
+// `name` in `folder`, whether or not `folder` ends in a separator.
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
+// The folder at `path`, made (its last level only) when nothing has that
+// name yet. False, with the reason in `error`, when it cannot be made or
+// something else has the name.
+bool EnsureFolder(const std::string& path, std::string* error);
+
 // The patient folder of `number` in `root`, under the name found on disk
 // whatever its ASCII letter case; empty when `number` cannot name a folder.
 std::string PatientFolderPath(const std::string& root, const std::string& number);

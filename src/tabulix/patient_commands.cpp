@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "platform/message_box.h"
 #include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/file_data.h"
@@ -106,7 +105,7 @@ int PatientTable::UpdatePatient() {
   const int flushed = d4flush(data);
   d4unlock(data);
   if (flushed != r4success) {
-    platform::ShowErrorMessage("ERROR : File not modified", "ERROR");
+    ShowWriteError("ERROR : File not modified");
     return 1;
   }
   WriteFileData();
@@ -128,7 +127,7 @@ int PatientTable::DeletePatient() {
     d4recall(data);
     d4flush(data);
     d4unlock(data);
-    platform::ShowErrorMessage("ERROR : File not deleted", "ERROR");
+    ShowWriteError("ERROR : File not deleted");
     return 1;
   }
   const std::string folder =

@@ -7,6 +7,7 @@
 #include "tabulix/ansi_text.h"
 #include "tabulix/argument_checks.h"
 #include "tabulix/file_data.h"
+#include "tabulix/patient_file_batch.h"
 #include "tabulix/patient_table.h"
 #include "tabulix/registry_values.h"
 
@@ -21,6 +22,15 @@ std::string PatientTable::GetPatientFolderRoot() const {
   return folder_ + platform::FindEntryIgnoringCase(folder_, bucket);
 }
 
+namespace {
+
+bool NotWritten(const std::string& number, const std::string& error) {
+  std::cerr << "tabulix: the patient file of " << number << " was not written: " << error << std::endl;
+  return false;
+}
+
+}  // namespace
+
 bool PatientTable::WriteFileData() {
   const std::string root = GetPatientFolderRoot();
   if (root.empty()) return false;
@@ -28,9 +38,7 @@ bool PatientTable::WriteFileData() {
   if (tabulix::WritePatientFile(root, patient_.numero, tabulix::FileDataText(patient_), &error)) {
     return true;
   }
-  std::cerr << "tabulix: the patient file of " << patient_.numero << " was not written: " << error
-            << std::endl;
-  return false;
+  return NotWritten(patient_.numero, error);
 }
 
 // Whether the row `record` is live, has a number that can name a folder and
@@ -53,10 +61,23 @@ void PatientTable::CheckFileDataFiles() {
   long kelvase = 0;
   tabulix::ReadRegistryDword("PELLAM\\PQ\\Version", "Kelvase", &kelvase, 0, -100000, -100000);
   if (kelvase == 1) return;
+  // The others are written without a flush each and reach the disk in one
+  // flush; the first patient's file is written only after it: until then
+  // a power cut leaves it missing, and the next open writes them all again.
+  tabulix::PatientFileBatch batch;
+  std::string error;
   for (long record = first + 1; record <= count; ++record) {
-    if (LoadUsableRow(record) && !WriteFileData()) return;
+    if (!LoadUsableRow(record)) continue;
+    const std::string root = GetPatientFolderRoot();
+    if (root.empty()) return;
+    if (!batch.Write(root, patient_.numero, tabulix::FileDataText(patient_), &error)) {
+      NotWritten(patient_.numero, error);
+      return;
+    }
   }
-  // The first patient's file goes last: while it is missing, the next open
-  // writes them all again.
+  if (!batch.Finish(&error)) {
+    std::cerr << "tabulix: the patient files were not written to disk: " << error << std::endl;
+    return;
+  }
   if (LoadUsableRow(first)) WriteFileData();
 }

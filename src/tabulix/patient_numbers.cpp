@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/message_box.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/patient_layout.h"
 #include "tabulix/patient_table.h"
@@ -27,8 +26,6 @@ std::string Padded(const std::string& text, size_t width) {
   key.resize(width, ' ');
   return key;
 }
-
-void ShowCreateError() { platform::ShowErrorMessage("ERROR : File not created", "ERROR"); }
 
 }  // namespace
 
@@ -123,7 +120,7 @@ int PatientTable::FinishAppend(int result) {
   DATA4* data = table_.Handle();
   if (result == r4success) result = d4flush(data);
   if (result != r4success) {
-    ShowCreateError();
+    ShowWriteError("ERROR : File not created");
     d4unlock(data);
     return 1;
   }

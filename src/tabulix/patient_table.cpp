@@ -3,11 +3,13 @@
 #include <iostream>
 
 #include "base/code_page.h"
+#include "platform/c4/raw_file.h"
+#include "platform/message_box.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/patient_layout.h"
 
 PatientTable::PatientTable(const std::string& table_path, bool verbose, bool read_only)
-    : verbose_(verbose), read_only_(read_only), table_path_(table_path) {
+    : verbose_(verbose), read_only_(read_only), table_path_(c4::NormalizeSeparators(table_path)) {
   context_.Init();
   ResetRecord();
 }
@@ -95,6 +97,13 @@ void PatientTable::Print(const std::string& text) {
 }
 
 void PatientTable::PrintLine(const std::string& text) { Print(text + "\n"); }
+
+// The message box of a write that failed, and below it the library's
+// reason, which names the system's error.
+void PatientTable::ShowWriteError(const char* message) {
+  platform::ShowErrorMessage(message, "ERROR");
+  std::cerr << "tabulix: " << error4text(context_.Code()) << std::endl;
+}
 
 void PatientTable::FlushLog() {
   if (verbose_) Print(log_.str());

@@ -95,6 +95,7 @@ class PatientTable {
   bool SelectTag(const char* tag_name);
   void PrintRecord();
   void FlushLog();
+  void ShowWriteError(const char* message);
   void Print(const std::string& text);
   void PrintLine(const std::string& text);
   bool MemoReadFailed();

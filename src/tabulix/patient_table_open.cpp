@@ -91,7 +91,9 @@ int PatientTable::OpenTable() {
     return -1;
   }
   if (d4index(table_.Handle(), nullptr) == nullptr) {
-    Report("the table has no production index");
+    // The index file is there (checked above): it cannot be read as this
+    // table's index.
+    Report("the table's production index " + files.cdx + " is damaged: " + error4text(context_.Code()));
     return -2;
   }
   return 0;

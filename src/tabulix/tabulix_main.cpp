@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "platform/code_page.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/argument_checks.h"
 #include "tabulix/base64_args.h"
@@ -66,14 +67,19 @@ const Command* FindCommand(const std::string& word) {
 
 // The arguments as the table holds text: plain ones arrive as UTF-8 and go
 // to the ANSI code page; base64 ones carry the caller's bytes as they are.
-std::vector<std::string> ReadArguments(int argc, char** argv, int first_decoded) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
+// `lost` receives the position of the first plain argument that the code
+// page cannot hold, 0 when there is none.
+std::vector<std::string> ReadArguments(int argc, char** argv, int first_decoded, int* lost) {
+  std::vector<std::string> args = {argv[0]};
+  *lost = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg;
     if (first_decoded > 0 && i >= first_decoded) {
-      args.push_back(tabulix::Base64Decode(argv[i]));
-    } else {
-      args.push_back(i == 0 ? std::string(argv[0]) : base::Utf8ToAnsi(argv[i]));
+      arg = tabulix::Base64DecodeArgs(argv[i]);
+    } else if (!tabulix::Utf8ToAnsiExactly(argv[i], &arg) && *lost == 0) {
+      *lost = i;
     }
+    args.push_back(arg);
   }
   return args;
 }
@@ -170,7 +176,8 @@ int RunTabulix(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  const std::vector<std::string> args = ReadArguments(argc, argv, first_decoded);
+  int lost = 0;
+  const std::vector<std::string> args = ReadArguments(argc, argv, first_decoded, &lost);
   const size_t first = static_cast<size_t>(position) + 1;
   if (command->arguments >= 0 && args.size() != first + command->arguments) {
     PrintLine(std::string(command->name) + " command args error. Usage is");
@@ -182,6 +189,11 @@ int RunTabulix(int argc, char** argv) {
     PrintLine(std::string(command->name) + " command with " + std::to_string(argc) +
               " arguments:");
     for (int i = 1; i < argc; ++i) PrintLine("ARGV[" + std::to_string(i) + "] = " + args[i]);
+  }
+  if (command->arguments >= 0 && lost != 0) {
+    return Refuse(*command, "argument " + std::to_string(lost) + " (\"" + argv[lost] +
+                                "\") is not UTF-8 text that code page " +
+                                std::to_string(platform::AnsiCodePage()) + " can hold");
   }
   if (command->arguments >= 0) {
     const std::string reason = CheckArguments(*command, args, first);

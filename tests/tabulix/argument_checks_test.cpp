@@ -47,8 +47,8 @@ TEST(Base64, DecodesGroupsRemaindersAndStops) {
       {"TQ==", "M"},   {"TWE=", "Ma"},     {"", ""},          {"-a", ""},
       {"TWFu!TWFu", "Man"}, {"TQBh", "M"}, {"SGVsbG8gV29ybGQ", "Hello World"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(tabulix::Base64Decode(c.encoded), c.decoded) << c.encoded;
-  EXPECT_EQ(tabulix::Base64Decode("/w"), "\xff");
+  for (const auto& c : kCases) EXPECT_EQ(tabulix::Base64DecodeArgs(c.encoded), c.decoded) << c.encoded;
+  EXPECT_EQ(tabulix::Base64DecodeArgs("/w"), "\xff");
 }
 
 TEST(AnsiText, TrimRightNeverSplitsADoubleByteCharacter) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <boost/filesystem.hpp>
 
 #include "platform/c4/c4dll.h"
@@ -150,6 +153,21 @@ TEST_F(FaultsTest, TheRecordSeparatorIsRefusedInEveryArgument) {
   ExpectRefused({"-b64", "-g", "TR4="}, "");
 }
 
+// A plain argument is UTF-8 that the ANSI code page must hold whole; what
+// it cannot hold is refused, not stored as '?'. Base64 arguments are the
+// stored bytes already.
+TEST_F(FaultsTest, PlainArgumentsTheCodePageCannotHoldAreRefused) {
+  testing_support::ScopedEnv western("WINHOST_ACP", "1252");
+  ExpectRefused(AddArgs("\xE6\x97\xA5\xE6\x9C\xAC", "Jean", ""), "1\n");  // 日本
+  ExpectRefused(AddArgs("Petit", "\xFF", ""), "1\n");                           // no UTF-8
+  ExpectRefused({"-s", "Caf\xC3"}, "");
+  EXPECT_NE(Run({"-g", "\xE6\x97\xA5"}).err.find("argument 2"), std::string::npos);
+  EXPECT_EQ(Run({"-b64", "-s", "/w=="}).code, 0);  // the byte 0xFF
+  EXPECT_EQ(Run(AddArgs("Caf\xC3\xA9", "Jean", "")).out, "C0000001\n");
+  testing_support::ScopedEnv japanese("WINHOST_ACP", "932");
+  EXPECT_EQ(Run(AddArgs("\xE6\x97\xA5\xE6\x9C\xAC", "Jean", "")).code, 0);
+}
+
 TEST_F(FaultsTest, LongValuesNeedNoFixedBuffers) {
   const std::string comment(5000, 'c');
   ASSERT_EQ(Run(WithId("M1", "Martin", "", comment + "\r\n" + comment)).code, 0);
@@ -236,7 +254,8 @@ TEST_F(FaultsTest, AnAddWhoseWriteFailsIsAFailedAdd) {
   const RunResult run = machine_.RunWithFileSizeLimit(AddArgs("Martin", "Anne", ""), 200);
   EXPECT_EQ(run.out, "1\n");
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("ERROR : File not created"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("ERROR : File not created\ntabulix: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
   EXPECT_FALSE(machine_.Exists("data/M.KXM"));
   EXPECT_EQ(tabulix_test::TableNumbers(machine_.TablePath()), before);
   EXPECT_EQ(machine_.Read("data/PATIENTS.DBF"), table_bytes);
@@ -244,10 +263,12 @@ TEST_F(FaultsTest, AnAddWhoseWriteFailsIsAFailedAdd) {
   // An update and a delete that cannot be written fail and change nothing.
   RunResult failed = machine_.RunWithFileSizeLimit(Update("A1", "Changed"), 200);
   EXPECT_EQ(failed.out, "1");
-  EXPECT_NE(failed.err.find("ERROR : File not modified"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("ERROR : File not modified\ntabulix: "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find(std::strerror(EFBIG)), std::string::npos) << failed.err;
   failed = machine_.RunWithFileSizeLimit({"-d", "A1"}, 200);
   EXPECT_EQ(failed.out, "1");
-  EXPECT_NE(failed.err.find("ERROR : File not deleted"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("ERROR : File not deleted\ntabulix: "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find(std::strerror(EFBIG)), std::string::npos) << failed.err;
   EXPECT_EQ(machine_.Read("data/PATIENTS.DBF"), table_bytes);
   EXPECT_EQ(SplitRecords(Run({"-g", "A1"}).out)[0][1], "Alpha");
   EXPECT_TRUE(machine_.Exists("data/A.KXM/A1/FILEDATA.TXT"));

@@ -151,6 +151,39 @@ TEST_F(OpenCheckTest, FirstFileMissingWritesThemAll) {
             "EXTNUM=C1\r\n");
 }
 
+// The first patient's file is written only once all the others are: a
+// run that stops before leaves it missing, and the next open writes them
+// all again.
+TEST_F(OpenCheckTest, TheFirstFileWaitsForAllTheOthers) {
+  fs::remove_all(machine_.dir().path() / "data/A.KXM");
+  const fs::path blocked = machine_.dir().path() / "data/C.KXM/C1/FILEDATA.TXT";
+  fs::remove(blocked);
+  testing_support::WriteFile(blocked / "keep", "x");
+  ASSERT_EQ(Run({"-i"}).code, 0);
+  EXPECT_FALSE(machine_.Exists("data/A.KXM/A1/FILEDATA.TXT"));
+  fs::remove_all(blocked);
+  ASSERT_EQ(Run({"-i"}).code, 0);
+  EXPECT_TRUE(machine_.Exists("data/A.KXM/A1/FILEDATA.TXT"));
+  EXPECT_TRUE(machine_.Exists("data/B.KXM/B1/FILEDATA.TXT"));
+  EXPECT_TRUE(machine_.Exists("data/C.KXM/C1/FILEDATA.TXT"));
+}
+
+// The check writes into the patient folders that are there, whatever their
+// letter case, and leaves no temporary file.
+TEST_F(OpenCheckTest, TheCheckWritesIntoFoldersOfAnyLetterCase) {
+  fs::remove_all(machine_.dir().path() / "data/A.KXM");
+  fs::remove_all(machine_.dir().path() / "data/C.KXM");
+  testing_support::WriteFile(machine_.dir().path() / "data/C.KXM/c1/filedata.txt", "stale");
+  ASSERT_EQ(Run({"-i"}).code, 0);
+  EXPECT_FALSE(machine_.Exists("data/C.KXM/C1"));
+  EXPECT_EQ(File("C.KXM/c1/filedata.txt"),
+            "[Patient file]\r\nNUMERO=C1\r\nNOM=Gamma\r\nPRENOM=\r\nDATE=        \r\n"
+            "EXTNUM=C1\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(machine_.dir().path() / "data/C.KXM/c1"),
+                          fs::directory_iterator()),
+            1);
+}
+
 TEST_F(OpenCheckTest, KelvaseTurnsTheCheckOff) {
   machine_.SetRegistry("[HKEY_USERS\\.DEFAULT\\Software\\PELLAM\\PQ\\Version]\r\n"
                        "\"Kelvase\"=dword:00000001\r\n");

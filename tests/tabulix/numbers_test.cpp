@@ -79,7 +79,7 @@ TEST_F(NumbersTest, ANumberTakenAsAnExternalIdIsPassedOver) {
 }
 
 TEST_F(NumbersTest, NonLetterNamesGetARandomLetter) {
-  for (const char* nom : {"1abc", " lead", "\xc9mile", ""}) {
+  for (const char* nom : {"1abc", " lead", "\xc3\x89mile", ""}) {
     const RunResult run = machine_.Run(AddArgs(nom, nom, ""));
     ASSERT_EQ(run.code, 0) << nom << run.err;
     ASSERT_EQ(run.out.size(), 9u) << run.out;

@@ -82,6 +82,34 @@ TEST_F(OpenTest, NoProductionIndexPrintsThree) {
   EXPECT_EQ(run.code, 3);
 }
 
+// An index file that is there but cannot serve as the table's index
+// answers as a missing index does, and says it is damaged.
+TEST_F(OpenTest, ADamagedIndexPrintsThreeAndSaysSo) {
+  machine_.CreateTable();
+  fs::resize_file(Data() / "PATIENTS.CDX", 100);
+  RunResult run = machine_.Run({"-g", "M1"});
+  EXPECT_EQ(run.out, "3\n");
+  EXPECT_EQ(run.code, 3);
+  EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+
+  const FIELD4INFO fields[] = {{"CODE", 'C', 5, 0, 0}, {nullptr, 0, 0, 0, 0}};
+  const TAG4INFO tags[] = {{"BY_CODE", "CODE", "", 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  MakeTable(machine_.Path("data/OTHER.DBF"), fields, tags, {});
+  fs::copy_file(Data() / "OTHER.CDX", Data() / "PATIENTS.CDX", fs::copy_option::overwrite_if_exists);
+  run = machine_.Run({"-s", ""});
+  EXPECT_EQ(run.out, "3\n");
+  EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+}
+
+// A backslash separates folders in "HV_TABULIX" as "/" does.
+TEST_F(OpenTest, ABackslashSeparatesTheTableFolder) {
+  machine_.CreateTable();
+  machine_.SetTableVariable(machine_.DataFolder() + "\\PATIENTS.DBF");
+  EXPECT_EQ(machine_.Run(tabulix_test::AddArgs("Martin", "Anne", "")).out, "M0000001\n");
+  EXPECT_TRUE(machine_.Exists("data/M.KXM/M0000001/FILEDATA.TXT"));
+  EXPECT_EQ(tabulix_test::TableNumbers(machine_.TablePath()), std::vector<std::string>{"M0000001"});
+}
+
 TEST_F(OpenTest, AnUnknownLayoutIsNotOpened) {
   const FIELD4INFO fields[] = {{"NUMERO", 'C', 8, 0, 0}, {"NOM", 'C', 41, 0, 0},
                                {"PRENOM", 'C', 30, 0, 0}, {nullptr, 0, 0, 0, 0}};

@@ -61,9 +61,12 @@ constexpr int e4parmNull = -935;
 constexpr int e4struct = -970;  // misuse: an unbound object or a mismatched structure
 
 // How long an open waits at most for another run's table lock, in
-// hundredths of a second: long enough for a burst of concurrent one-command
-// runs on a large table to pass one after the other.
-constexpr int kC4LockWait = 1000;
+// hundredths of a second, readers and writers alike: a minute, long enough
+// for a queue of a dozen one-command runs on a table of 100,000 patients
+// (about 4 s), for the conversion of such a table to the current layout
+// (seconds) and for the first open that writes all its patient files
+// (about 11 s on a local disk, more on a slow one).
+constexpr int kC4LockWait = 6000;
 
 // code4initLow's version check.
 constexpr long kC4VersionId = 6503011;

@@ -39,6 +39,11 @@ class RawFile {
   std::string path_;
 };
 
+// When a staged file reaches the disk: before its rename (kNow), or with a
+// whole batch of files that the caller flushes at once (kLater), which
+// spares a flush per file where many small files are written together.
+enum class StageSync { kNow, kLater };
+
 // New contents for a file, written and synced to a temporary file beside
 // it first, then renamed over it by Commit, so that a reader finds the old
 // or the new file, never a mix, and a failure before Commit leaves the old
@@ -51,16 +56,19 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  bool Stage(const std::string& path, const std::string& bytes, Error* err);
+  bool Stage(const std::string& path, const std::string& bytes, Error* err,
+             StageSync sync = StageSync::kNow);
   bool Commit(Error* err);
 
  private:
   std::string path_;
+  StageSync sync_ = StageSync::kNow;
   std::string temp_;  // empty when nothing is staged
 };
 
 // Stages `bytes` for `path` and commits them at once.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err);
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err,
+                         StageSync sync = StageSync::kNow);
 
 // Reads a whole file; false when it cannot be read.
 // Allocates what a file's bulk is read into: its bytes are left as they

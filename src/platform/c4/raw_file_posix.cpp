@@ -103,10 +103,11 @@ StagedFile::~StagedFile() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err) {
+bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   path_ = path;
+  sync_ = sync;
   std::string pattern = path + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -123,9 +124,12 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
     done += n;
   }
   // The rename must never publish a file whose bytes are not all on disk.
-  bool ok = done == bytes.size() && ::fsync(fd) == 0;
+  bool ok = done == bytes.size() && (sync == StageSync::kLater || ::fsync(fd) == 0);
   int saved = errno;
-  ::close(fd);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
   if (ok) return true;
   ::unlink(temp_.c_str());
   temp_.clear();
@@ -146,9 +150,9 @@ bool StagedFile::Commit(Error* err) {
   return true;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err) {
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
   StagedFile staged;
-  return staged.Stage(path, bytes, err) && staged.Commit(err);
+  return staged.Stage(path, bytes, err, sync) && staged.Commit(err);
 }
 
 void* AllocateBulk(size_t size) {

@@ -126,10 +126,11 @@ StagedFile::~StagedFile() {
   if (!temp_.empty()) DeleteFileW(FilePath(temp_).c_str());
 }
 
-bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err) {
+bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
   if (!temp_.empty()) DeleteFileW(FilePath(temp_).c_str());
   temp_.clear();
   path_ = path;
+  sync_ = sync;
   static std::atomic<unsigned> counter{0};
   // The new file keeps the old one's read-only attribute.
   const DWORD old = GetFileAttributesW(FilePath(path).c_str());
@@ -145,9 +146,12 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
   if (file == INVALID_HANDLE_VALUE) return err->Fail(e4create, SystemText("cannot create a file beside", path));
   temp_ = name;
   // The rename must never publish a file whose bytes are not all on disk.
-  const bool ok = WriteAllTo(file, bytes) && FlushFileBuffers(file);
-  const DWORD saved = GetLastError();
-  CloseHandle(file);
+  bool ok = WriteAllTo(file, bytes) && (sync == StageSync::kLater || FlushFileBuffers(file));
+  DWORD saved = GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    saved = GetLastError();
+  }
   if (ok) return true;
   DeleteFileW(FilePath(temp_).c_str());
   temp_.clear();
@@ -158,7 +162,7 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
 bool StagedFile::Commit(Error* err) {
   if (temp_.empty()) return err->Fail(e4write, "nothing staged for " + path_);
   if (!MoveFileExW(FilePath(temp_).c_str(), FilePath(path_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                   MOVEFILE_REPLACE_EXISTING | (sync_ == StageSync::kNow ? MOVEFILE_WRITE_THROUGH : 0))) {
     const DWORD saved = GetLastError();
     DeleteFileW(FilePath(temp_).c_str());
     temp_.clear();
@@ -169,9 +173,9 @@ bool StagedFile::Commit(Error* err) {
   return true;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err) {
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
   StagedFile staged;
-  return staged.Stage(path, bytes, err) && staged.Commit(err);
+  return staged.Stage(path, bytes, err, sync) && staged.Commit(err);
 }
 
 // Large pages need a privilege that ordinary accounts lack on Windows.

@@ -1,26 +1,34 @@
-#include "platform/c4/table_lock.h"
-
 #include <io.h>
 
-#include <cstdio>
 #include <thread>
 
 #include "platform/c4/c4dll.h"
+#include "platform/c4/table_lock.h"
+#include "platform/c4/table_lock_range.h"
 #include "platform/win32_text.h"
+
+// Byte-range locks of the file handle: each run's open of the table has
+// its own, so threads of one process exclude one another as processes do.
 
 namespace c4 {
 
 namespace {
 
-// Short steps, so that a waiter takes a lock soon after it is free.
-constexpr auto kLockPollStep = std::chrono::milliseconds(10);
-
-// Windows' byte-range locks keep out reads and writes of the range, so the
-// lock is taken on a byte far past any data a table file can hold: it
-// keeps out other locks only, as an advisory lock does.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+// The table's handle is opened for plain (not overlapped) reads and
+// writes, on which a lock wait cannot be given up at a deadline: the wait
+// tries again in short steps. It no longer starves a writer, since the
+// turnstile keeps new readers out while the writer waits.
+constexpr auto kLockPollStep = std::chrono::milliseconds(5);
 
 HANDLE HandleOf(const RawFile& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.fd())); }
+
+OVERLAPPED RangeStart(LockRange range) {
+  OVERLAPPED at = {};
+  const uint64_t offset = LockRangeOffset(range);
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
 
 bool SameObject(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x, y;
@@ -31,25 +39,28 @@ bool SameObject(HANDLE a, HANDLE b) {
 
 }  // namespace
 
-bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error* err) {
+RangeResult TryLockRange(const RawFile& file, LockRange range, LockMode mode, Error* err) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  const auto start = std::chrono::steady_clock::now();
+  OVERLAPPED at = RangeStart(range);
+  if (LockFileEx(HandleOf(file), flags, 0, 1, 0, &at)) return RangeResult::kTaken;
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return RangeResult::kBusy;
+  err->Fail(e4lock, "cannot lock " + file.path() + ": " + platform::win32::SystemMessage(code));
+  return RangeResult::kFailed;
+}
+
+RangeResult WaitLockRange(const RawFile& file, LockRange range, LockMode mode, LockDeadline deadline,
+                          Error* err) {
   for (;;) {
-    OVERLAPPED at = {};
-    at.OffsetHigh = kLockOffsetHigh;
-    if (LockFileEx(HandleOf(file), flags, 0, 1, 0, &at)) return true;
-    const DWORD code = GetLastError();
-    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
-      return err->Fail(e4lock, "cannot lock " + file.path() + ": " + platform::win32::SystemMessage(code));
-    }
-    if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(kLockPollStep);
+    const RangeResult result = TryLockRange(file, range, mode, err);
+    if (result != RangeResult::kBusy || std::chrono::steady_clock::now() >= deadline) return result;
   }
-  std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f", waited.count());
-  return err->Fail(e4lock, file.path() + " is in use by another program (waited " + seconds +
-                               " s for it)");
+}
+
+void UnlockRange(const RawFile& file, LockRange range) {
+  OVERLAPPED at = RangeStart(range);
+  UnlockFileEx(HandleOf(file), 0, 1, 0, &at);
 }
 
 bool StillNamedByPath(const RawFile& file) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "concurrent_writers.h"
 #include "platform/c4/c4dll.h"
 #include "platform/c4/raw_file.h"
+#include "platform/c4/table_lock.h"
 #include "support/temp_dir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -72,6 +75,88 @@ TEST_F(C4TableLockTest, ReadersShareTheLockAndAWriterWaitsForThemAll) {
   EXPECT_EQ(d4open(first.get(), TablePath().c_str()), nullptr);
   EXPECT_EQ(first->errorCode, e4lock);
   EXPECT_EQ(d4close(w), 0);
+}
+
+// Counts the runs that found the table lock taken and queued for it, by
+// mode, so that a test can wait until a run is queued.
+class QueuedRuns {
+ public:
+  QueuedRuns() {
+    c4::SetLockWaitHook([this](const std::string&, c4::LockMode mode) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++(mode == c4::LockMode::kExclusive ? writers_ : readers_);
+      changed_.notify_all();
+    });
+  }
+  ~QueuedRuns() { c4::SetLockWaitHook(nullptr); }
+
+  // Whether `writers` writers and `readers` readers have queued; the
+  // limit only keeps a broken lock from hanging the test.
+  bool WaitFor(int writers, int readers) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return writers_ >= writers && readers_ >= readers; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int writers_ = 0;
+  int readers_ = 0;
+};
+
+// Readers that keep overlapping never leave the writer a gap: once a
+// writer waits, a reader that starts later comes after it.
+TEST_F(C4TableLockTest, AReaderThatStartsAfterAWaitingWriterComesAfterIt) {
+  CreateTable(TablePath(), 1);
+  QueuedRuns queued;
+  ScopedCode first, writer_code, second;
+  first->readOnly = second->readOnly = 1;
+  DATA4* held = d4open(first.get(), TablePath().c_str());
+  ASSERT_NE(held, nullptr) << error4text(first.get());
+
+  int writer_result = -1;
+  std::thread writer([&] {
+    DATA4* data = d4open(writer_code.get(), TablePath().c_str());
+    if (data == nullptr) return;
+    writer_result = AppendRow(data, Patient("M0000002", "MARTIN", "Luc"));
+    writer_result |= d4close(data);
+  });
+  ASSERT_TRUE(queued.WaitFor(1, 0));
+
+  long rows_seen = -1;
+  std::thread reader([&] {
+    DATA4* data = d4open(second.get(), TablePath().c_str());
+    if (data == nullptr) return;
+    rows_seen = d4recCountDo2(data);
+    d4close(data);
+  });
+  ASSERT_TRUE(queued.WaitFor(1, 1));
+
+  EXPECT_EQ(d4close(held), 0);
+  writer.join();
+  reader.join();
+  EXPECT_EQ(writer_result, 0) << error4text(writer_code.get());
+  EXPECT_EQ(rows_seen, 2) << error4text(second.get());
+}
+
+// A wait gives up at its bound, and the writer that gave up leaves the
+// way free: the next reader gets in at once.
+TEST_F(C4TableLockTest, AWriterThatGivesUpLeavesNoLockBehind) {
+  CreateTable(TablePath(), 1);
+  ScopedCode reader_code, writer_code;
+  reader_code->readOnly = 1;
+  reader_code->lockWait = 0;
+  writer_code->lockWait = 1;
+  writer_code->lockAttempts = writer_code->lockDelay = 0;
+  DATA4* held = d4open(reader_code.get(), TablePath().c_str());
+  ASSERT_NE(held, nullptr) << error4text(reader_code.get());
+  EXPECT_EQ(d4open(writer_code.get(), TablePath().c_str()), nullptr);
+  EXPECT_EQ(writer_code->errorCode, e4lock);
+  DATA4* next = d4open(reader_code.get(), TablePath().c_str());
+  EXPECT_NE(next, nullptr) << error4text(reader_code.get());
+  if (next != nullptr) d4close(next);
+  EXPECT_EQ(d4close(held), 0);
 }
 
 // A conversion writes the new table beside the old one and renames it over

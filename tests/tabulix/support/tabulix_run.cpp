@@ -58,7 +58,7 @@ std::vector<std::string> TabulixMachine::Environment(bool table_env) const {
       env.push_back(entry);
     }
   }
-  if (table_env) env.push_back("HV_TABULIX=" + TablePath());
+  if (table_env) env.push_back("HV_TABULIX=" + (table_variable_.empty() ? TablePath() : table_variable_));
   env.push_back("WINHOST_ROOT=" + dir_.Utf8("winhost"));
   env.push_back("XDG_DATA_HOME=" + dir_.Utf8("home"));
   return env;

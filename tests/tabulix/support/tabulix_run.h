@@ -34,6 +34,9 @@ class TabulixMachine {
   // The same, started without waiting; Wait collects it.
   int Start(const std::vector<std::string>& args) const;
 
+  // Gives "HV_TABULIX" this value instead of TablePath().
+  void SetTableVariable(const std::string& value) { table_variable_ = value; }
+
   // Writes the registry file (REGEDIT5 text, UTF-8) with `body` after the header.
   void SetRegistry(const std::string& body) const;
 
@@ -50,6 +53,7 @@ class TabulixMachine {
 
   testing_support::TempDir dir_;
   std::string out_file_, err_file_;
+  std::string table_variable_;
 };
 
 // Waits for a child of Start; its exit code or -1.
