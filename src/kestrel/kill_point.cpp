@@ -3,6 +3,7 @@
 #include "kestrel/kill_point.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/process_self.h"
@@ -11,14 +12,15 @@ namespace kes {
 
 namespace {
 
-struct KillTarget {
+struct PointTarget {
   std::string name;
   long hits = 0;  // 0: no point is armed
 };
 
-KillTarget ReadTarget() {
-  KillTarget target;
-  const char* value = std::getenv("KESTREL_KILL_AT");
+// "<name>:<n>" from the environment variable.
+PointTarget ReadTarget(const char* variable) {
+  PointTarget target;
+  const char* value = std::getenv(variable);
   if (value == nullptr) return target;
   const std::string text = value;
   const size_t colon = text.rfind(':');
@@ -28,13 +30,28 @@ KillTarget ReadTarget() {
   return target;
 }
 
+// Opening the FIFO for reading waits until the test opens it for writing,
+// and reading it ends when the test closes it.
+void HoldAtPoint() {
+  const char* fifo = std::getenv("KESTREL_HOLD_FIFO");
+  if (fifo == nullptr) return;
+  std::ifstream hold(fifo, std::ios::binary);
+  std::string ignored;
+  while (std::getline(hold, ignored)) {
+  }
+}
+
 }  // namespace
 
 void ReachKillPoint(const char* name) {
-  static const KillTarget target = ReadTarget();
-  static long reached = 0;
-  if (target.hits <= 0 || target.name != name) return;
-  if (++reached == target.hits) platform::KillCurrentProcess();
+  static const PointTarget kill = ReadTarget("KESTREL_KILL_AT");
+  static const PointTarget hold = ReadTarget("KESTREL_HOLD_AT");
+  static long killed_reached = 0;
+  static long hold_reached = 0;
+  if (kill.hits > 0 && kill.name == name && ++killed_reached == kill.hits) {
+    platform::KillCurrentProcess();
+  }
+  if (hold.hits > 0 && hold.name == name && ++hold_reached == hold.hits) HoldAtPoint();
 }
 
 }  // namespace kes

@@ -7,7 +7,11 @@
 //
 // The test build (kestrel_killable) defines KESTREL_KILL_POINTS and reads
 // the environment variable "KESTREL_KILL_AT" as "<name>:<n>": the n-th time
-// the point <name> is reached, the process is killed there.
+// the point <name> is reached, the process is killed there. It reads
+// "KESTREL_HOLD_AT" the same way, with "KESTREL_HOLD_FIFO" naming a FIFO:
+// there the process opens the FIFO and reads it to its end, so that it
+// stays at the point, with all it holds, until the test that opened the
+// FIFO's other end closes it.
 
 #ifdef KESTREL_KILL_POINTS
 

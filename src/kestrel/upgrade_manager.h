@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kestrel/backup_action.h"
+#include "platform/archive_lock.h"
 
 namespace kes {
 
@@ -63,6 +64,14 @@ class UpgradeManager {
   // put back.
   bool CloseRun();
   void CloseLegacyDatabase();
+  // Takes the archive lock, without waiting. When another run holds it,
+  // sets the error code and starts the report, which then names no
+  // generation: the archive is another run's and is not read.
+  platform::ArchiveLockResult LockArchive();
+  // Lets go of the archive lock. A run that made the lock file removes it
+  // when it leaves the archive as it found it: a check, or a migration
+  // whose preparation failed.
+  void UnlockArchive();
   bool Prepare();
   bool PrepareMigrator();
   bool DoUpgrade();
@@ -112,6 +121,13 @@ class UpgradeManager {
   bool check_mode_ = false;
   // The check's working folder ".sanity_check", once the backup made it.
   std::wstring sanity_check_dir_;
+  // The legacy patient table's data file that a migration moves; its
+  // exclusive lock is held while the table's files move.
+  std::wstring legacy_table_;
+  // Held from before the run's first look at the archive to its end.
+  platform::ArchiveLock archive_lock_;
+  // Set once a migration's preparation succeeded.
+  bool lock_file_kept_ = false;
   // True until the migration's run succeeded: up to then a failure or an
   // exception puts the legacy store back into the archive.
   bool store_restorable_ = true;

@@ -106,12 +106,18 @@ TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_EQ(TakeManifest(true), before);
+    // A killed check cannot remove the lock file it made: it stays, free,
+    // and the next check, which did not make it, leaves it too.
+    Manifest after = TakeManifest(true);
+    EXPECT_EQ(after.erase(".kestrel.lock"), 1u);
+    EXPECT_EQ(after, before);
     EXPECT_TRUE(fs::exists(archive_ / ".sanity_check"));
 
     InstallWorkingTools();
     EXPECT_TRUE(RunCheck()) << log_.Text();
-    EXPECT_EQ(TakeManifest(), before);
+    after = TakeManifest();
+    EXPECT_EQ(after.erase(".kestrel.lock"), 1u);
+    EXPECT_EQ(after, before);
   }
 }
 
