@@ -15,6 +15,8 @@ TEST(ReportTextsTest, UpgradeErrorTexts) {
   EXPECT_EQ(kes::GetUpgradeErrorText(9), "Failed to create quarantine folder!");
   EXPECT_EQ(kes::GetUpgradeErrorText(11),
             "A migration of this archive was interrupted; run the migration again to complete it.");
+  EXPECT_EQ(kes::GetUpgradeErrorText(13),
+            "Another run of kestrel is working on this archive; try again when it has finished.");
   for (int code : {8, 10, 12, -1}) EXPECT_EQ(kes::GetUpgradeErrorText(code), "Unknown error!");
 }
 
