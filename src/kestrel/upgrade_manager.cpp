@@ -214,31 +214,12 @@ bool UpgradeManager::Prepare() {
   if (lock == platform::ArchiveLockResult::kHeld) return false;
   // Without the lock nothing is changed; the generation is still read, so
   // that the run tells a folder that is no archive at all.
-  const bool locked = lock == platform::ArchiveLockResult::kLocked;
-  // A check stopped half-way may have left its working folder, and an
-  // older tool's check the legacy files in it; a migration stopped
-  // half-way its marked backup folder. The legacy files go back before the
-  // generation is read from the files in place. A check leaves an
-  // interrupted migration to the migration, which alone can complete it.
-  const bool interrupted = locked && check_mode_ && HasInterruptedMigration(archive_root_);
-  bool recovered = true;
-  if (locked && !interrupted) {
-    recovered = RecoverSanityCheckDir(archive_root_) &&
-                (check_mode_ || RecoverInterruptedMigrations(archive_root_));
-  }
+  const int recovery_code = lock == platform::ArchiveLockResult::kLocked ? RecoverEarlierRuns() : 1;
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
   if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(trq_version_));
-  if (!locked) {
-    error_code_ = 1;
-    return false;
-  }
-  if (interrupted) {
-    error_code_ = kInterruptedMigrationCode;
-    return false;
-  }
-  if (!recovered) {
-    error_code_ = 5;
+  if (recovery_code != 0) {
+    error_code_ = recovery_code;
     return false;
   }
   if (trq_version_ == kUnknownVersion) {
@@ -246,6 +227,19 @@ bool UpgradeManager::Prepare() {
     return false;
   }
   return PrepareMigrator();
+}
+
+// A check stopped half-way may have left its working folder, and an older
+// tool's check the legacy files in it; a migration stopped half-way its
+// marked backup folder. The legacy files go back before the generation is
+// read from the files in place. A check leaves an interrupted migration to
+// the migration, which alone can complete it.
+int UpgradeManager::RecoverEarlierRuns() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::RecoverEarlierRuns");
+  if (check_mode_ && HasInterruptedMigration(archive_root_)) return kInterruptedMigrationCode;
+  const bool recovered = RecoverSanityCheckDir(archive_root_) &&
+                         (check_mode_ || RecoverInterruptedMigrations(archive_root_));
+  return recovered ? 0 : 5;
 }
 
 bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,

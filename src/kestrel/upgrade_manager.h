@@ -73,6 +73,9 @@ class UpgradeManager {
   // whose preparation failed.
   void UnlockArchive();
   bool Prepare();
+  // With the archive locked: what earlier runs left half-done is put right.
+  // 0, or the error code that stops this run.
+  int RecoverEarlierRuns();
   bool PrepareMigrator();
   bool DoUpgrade();
   // Migration mode: the server name, the quarantine folder and the two
