@@ -8,6 +8,7 @@ namespace {
 
 // Runs that make, remove and replace the file at once settle long before.
 constexpr int kMaxTries = 100;
+constexpr DWORD kDeletePendingStepMs = 10;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 ArchiveLockResult Fail(const std::string& text, std::string* error) {
@@ -23,8 +24,16 @@ HANDLE OpenOrCreate(const std::string& path, bool* created) {
   for (int tries = 0; tries < kMaxTries; ++tries) {
     HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) {
+    const DWORD code = GetLastError();
+    if (file == INVALID_HANDLE_VALUE && code == ERROR_ACCESS_DENIED && tries + 1 < kMaxTries) {
+      // A check that made the file deletes it before it lets go: until its
+      // handle closes, the name is still there and cannot be opened.
+      Sleep(kDeletePendingStepMs);
+      continue;
+    }
+    if (file != INVALID_HANDLE_VALUE || code != ERROR_FILE_NOT_FOUND) {
       *created = false;
+      SetLastError(code);
       return file;
     }
     file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/support/child_process.h"
+#include "kestrel/support/file_tree.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,7 @@ namespace {
 namespace fs = boost::filesystem;
 using testing_support::ChildResult;
 using testing_support::ReadFile;
+using testing_support::ReadTree;
 
 const char kBusyText[] =
     "Another run of kestrel is working on this archive; try again when it has finished.";
@@ -85,24 +87,13 @@ class HeldRun {
   int fallback_reader_ = -1;
 };
 
-// Every regular file below `root`, by its path relative to it.
-std::map<std::string, std::string> ReadTree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
-    if (fs::is_regular_file(it->symlink_status())) {
-      files[fs::relative(it->path(), root).generic_string()] = ReadFile(it->path());
-    }
-  }
-  return files;
-}
-
 int Occurrences(const std::string& text, const std::string& piece) {
   int count = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
   return count;
 }
 
-// Whether any process other than `count` others has `file` open.
+// How many processes have `file` open.
 int ProcessesWithFileOpen(const fs::path& file) {
   int count = 0;
   for (fs::directory_iterator proc("/proc"), end; proc != end; ++proc) {
