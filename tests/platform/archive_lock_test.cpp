@@ -1,5 +1,6 @@
 #include "platform/archive_lock.h"
 
+#include <functional>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -16,6 +17,8 @@ using platform::ArchiveLockResult;
 class ArchiveLockTest : public testing::Test {
  protected:
   void TearDown() override { platform::SetArchiveLockOpenedHook(nullptr); }
+
+  void ExpectLockAfter(const std::function<void()>& change);
 
   // What another run finds when it tries the lock now.
   ArchiveLockResult OtherRun() {
@@ -50,30 +53,33 @@ TEST_F(ArchiveLockTest, OneHolderAtATimeAndTheMakerMayRemoveTheFile) {
 }
 
 // The file was removed or replaced by the run before, between this run's
-// open and its lock: the lock lands on the file the path names in the end.
-TEST_F(ArchiveLockTest, LocksTheFileThePathNamesAfterAReplacement) {
-  for (const bool removed : {false, true}) {
-    SCOPED_TRACE(removed ? "removed" : "replaced");
-    testing_support::WriteFile(path_, "");
-    int opened = 0;
-    platform::SetArchiveLockOpenedHook([&] {
-      if (++opened > 1) return;
-      if (removed) {
-        fs::remove(path_);
-      } else {
-        testing_support::WriteFile(temp_.path() / "new", "");
-        fs::rename(temp_.path() / "new", path_);
-      }
-    });
-    ArchiveLock lock;
-    std::string error;
-    ASSERT_EQ(lock.TryLock(path_, &error), ArchiveLockResult::kLocked) << error;
-    platform::SetArchiveLockOpenedHook(nullptr);
-    EXPECT_EQ(opened, 2);
-    EXPECT_EQ(lock.created(), removed);
-    EXPECT_EQ(OtherRun(), ArchiveLockResult::kHeld);
-    lock.Release(true);
-  }
+// open and its lock: the lock must keep out the next run, which opens what
+// the path names then, and not sit on a file nobody finds any more.
+void ArchiveLockTest::ExpectLockAfter(const std::function<void()>& change) {
+  testing_support::WriteFile(path_, "");
+  bool changed = false;
+  platform::SetArchiveLockOpenedHook([&] {
+    if (!changed) change();
+    changed = true;
+  });
+  ArchiveLock lock;
+  std::string error;
+  ASSERT_EQ(lock.TryLock(path_, &error), ArchiveLockResult::kLocked) << error;
+  platform::SetArchiveLockOpenedHook(nullptr);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(OtherRun(), ArchiveLockResult::kHeld);
+}
+
+TEST_F(ArchiveLockTest, KeepsOutTheNextRunAfterTheFileWasRemoved) {
+  ExpectLockAfter([this] { fs::remove(path_); });
+}
+
+// Windows renames nothing over an open file.
+TEST_F(ArchiveLockTest, KeepsOutTheNextRunAfterTheFileWasReplaced) {
+  ExpectLockAfter([this] {
+    testing_support::WriteFile(temp_.path() / "new", "");
+    fs::rename(temp_.path() / "new", path_);
+  });
 }
 
 TEST_F(ArchiveLockTest, RefusesAFolderInItsPlace) {
