@@ -46,9 +46,9 @@ void HoldAtPoint() {
 void ReachKillPoint(const char* name) {
   static const PointTarget kill = ReadTarget("KESTREL_KILL_AT");
   static const PointTarget hold = ReadTarget("KESTREL_HOLD_AT");
-  static long killed_reached = 0;
+  static long kill_reached = 0;
   static long hold_reached = 0;
-  if (kill.hits > 0 && kill.name == name && ++killed_reached == kill.hits) {
+  if (kill.hits > 0 && kill.name == name && ++kill_reached == kill.hits) {
     platform::KillCurrentProcess();
   }
   if (hold.hits > 0 && hold.name == name && ++hold_reached == hold.hits) HoldAtPoint();

@@ -1,12 +1,13 @@
 #pragma once
 
 // One whole run of the upgrade tool on one archive root: a migration
-// (Upgrade) or a sanity check (Check). It detects the legacy generation,
-// connects the server side, backs up and converts the legacy store, wires
-// and runs the migrator, and after a migration records the archive and
-// backs up the server's database. It keeps one error code for the run,
-// restores the legacy store when preparation fails, and always finishes the
-// report.
+// (Upgrade) or a sanity check (Check), alone on the archive, whose lock it
+// holds from before it first reads the archive to its end. It detects the
+// legacy generation, connects the server side, backs up and converts the
+// legacy store, wires and runs the migrator, and after a migration records
+// the archive and backs up the server's database. It keeps one error code
+// for the run, restores the legacy store when preparation fails, and
+// always finishes the report.
 //
 // The methods live in four files: upgrade_manager.cpp (the run),
 // backup_restore.cpp (the legacy store's backup and restore),
