@@ -224,6 +224,33 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A check while another check of the archive works on its copies: the
+// second refuses, and the first still leaves the archive as it found it.
+TEST_F(ConcurrentRunsTest, SecondCheckOfTheArchiveIsRefused) {
+  testing_support::MakeJournalArchive(archive_, 6, 1);
+  const std::map<std::string, std::string> before = ReadTree(archive_);
+
+  HeldRun first(temp_.path() / "hold", "conversion:1", KestrelArguments(archive_, true));
+  ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+  testing_support::ChildRun second;
+  second.arguments = KestrelArguments(archive_, true);
+  const ChildResult refused = testing_support::RunChild(second);
+  const ChildResult& checked = first.Release();
+
+  EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  const std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  int busy = 0;
+  for (const auto& report : reports) {
+    if (report.second.find(kBusyText) == std::string::npos) continue;
+    ++busy;
+    ExpectBusyReport(report.second, archive_, "Sanity Check");
+  }
+  EXPECT_EQ(busy, 1);
+  EXPECT_EQ(ReadTree(archive_), before);
+}
+
 // Two checks of two archives at once each write a report of their own,
 // also when they start in the same second, and leave no lock file.
 TEST_F(ConcurrentRunsTest, ChecksOfTwoArchivesWriteTwoReports) {
