@@ -12,6 +12,7 @@
 #include "kestrel/common.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/kill_point.h"
+#include "kestrel/legacy_table_lock.h"
 #include "kestrel/logging.h"
 #include "kestrel/migration_marker.h"
 #include "kestrel/upgrade_manager.h"
@@ -41,6 +42,15 @@ std::wstring JournalDir(const std::wstring& archive_root, int generation) {
 bool UpgradeManager::BackupDatabase() {
   kes::TrackMethodLog trace("kes::UpgradeManager::BackupDatabase");
   if (!PrepareBackup()) return false;
+  // Held until the last file has moved.
+  LegacyTableLock table_lock;
+  if (!legacy_table_.empty()) {
+    std::string error;
+    if (!table_lock.Lock(legacy_table_, &error)) {
+      LOG_ERROR("Failed to lock the legacy patient table {}: {}.", U8(legacy_table_), error);
+      return false;
+    }
+  }
   // A check only copies. A migration marks its backup folder before the
   // first file leaves the archive, so that a run stopped from here on is
   // found and completed by the next one.
@@ -123,7 +133,9 @@ bool UpgradeManager::PrepareBackupTabulix(const std::wstring& folder) {
     if (!base::PathExists(file)) return false;
     files.push_back(file);
   }
-  // A check copies, so that the archive itself is never changed.
+  // A check copies, so that the archive itself is never changed. A
+  // migration moves the table, which its writers must not find half moved.
+  if (!check_mode_) legacy_table_ = ResolveFixedName(folder, kPatientsDbf);
   BackupAction action(!check_mode_);
   for (const std::wstring& file : files) {
     action.AddItem(file, base::JoinPath(backup_dir_, LastPathElement(file)));

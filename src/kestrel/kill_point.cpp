@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct PointTarget {
   bool Hit(const char* point) { return hits > 0 && name == point && ++reached == hits; }
 };
 
+// "<name>:<n>" from the environment variable.
 PointTarget ReadTarget(const char* variable) {
   PointTarget target;
   const char* value = std::getenv(variable);
@@ -79,13 +81,26 @@ void FillDisk() {
   }
 }
 
+// Opening the FIFO for reading waits until the test opens it for writing,
+// and reading it ends when the test closes it.
+void HoldAtPoint() {
+  const char* fifo = std::getenv("KESTREL_HOLD_FIFO");
+  if (fifo == nullptr) return;
+  std::ifstream hold(fifo, std::ios::binary);
+  std::string ignored;
+  while (std::getline(hold, ignored)) {
+  }
+}
+
 }  // namespace
 
 void ReachKillPoint(const char* name) {
   static PointTarget kill = ReadTarget("KESTREL_KILL_AT");
   static PointTarget disk_full = ReadTarget("KESTREL_DISK_FULL_AT");
+  static PointTarget hold = ReadTarget("KESTREL_HOLD_AT");
   if (kill.Hit(name)) platform::KillCurrentProcess();
   if (disk_full.Hit(name)) FillDisk();
+  if (hold.Hit(name)) HoldAtPoint();
 }
 
 }  // namespace kes

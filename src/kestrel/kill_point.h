@@ -15,6 +15,11 @@
 // until the disk takes no more; otherwise the server's databases "QORA" and
 // "Migration" are held at their present size, which the server reports as
 // a full disk.
+//
+// "KESTREL_HOLD_AT", in the same form, with "KESTREL_HOLD_FIFO" naming a
+// FIFO: there the process opens the FIFO and reads it to its end, so that
+// it stays at the point, with all it holds, until the test that opened the
+// FIFO's other end closes it.
 
 #ifdef KESTREL_KILL_POINTS
 

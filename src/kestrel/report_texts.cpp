@@ -29,6 +29,8 @@ std::string GetUpgradeErrorText(int code) {
       return "Failed to create quarantine folder!";
     case 11:
       return "A migration of this archive was interrupted; run the migration again to complete it.";
+    case 13:
+      return "Another run of kestrel is working on this archive; try again when it has finished.";
     case 14:
       return "The migration could not record every patient folder; run the migration again to "
              "complete it.";

@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "base/file_util.h"
 #include "base/log.h"
+#include "base/path.h"
 #include "base/product_util.h"
 #include "config/qora_config.h"
 #include "kestrel/archive_rules.h"
@@ -36,6 +37,11 @@ constexpr int kBannerWidth = 120;
 constexpr int kUnexpectedErrorCode = 12;
 // A check on an archive whose migration was stopped before its end.
 constexpr int kInterruptedMigrationCode = 11;
+// Another run holds the archive lock.
+constexpr int kArchiveBusyCode = 13;
+// The archive lock's file in the archive root; the walk passes over it, as
+// over every root-level name that begins with a dot.
+const wchar_t kArchiveLockFile[] = L".kestrel.lock";
 // A migration that could not record every patient folder, or whose folders
 // the server or the machine failed: it ends as a killed run does, for the
 // next run to complete.
@@ -98,6 +104,9 @@ bool UpgradeManager::UpgradeSteps() {
     LOG_ERROR("Prepare failed, {}", GetUpgradeErrorText(error_code_));
     return false;
   }
+  // The migration changes the archive from here on; its lock file stays
+  // for the runs after it.
+  lock_file_kept_ = true;
   PrintCenteredTitle(L"Start migration", kBannerWidth);
   if (!DoUpgrade()) {
     LOG_ERROR("Migrate failed, {}", GetUpgradeErrorText(error_code_));
@@ -134,9 +143,11 @@ bool UpgradeManager::RunGuarded(const std::function<bool()>& steps) {
   } catch (...) {
     if (error_code_ == 0) error_code_ = kUnexpectedErrorCode;
     CloseRun();
+    UnlockArchive();
     throw;
   }
   const bool restored = CloseRun();
+  UnlockArchive();
   return succeeded && restored;
 }
 
@@ -172,28 +183,44 @@ void UpgradeManager::CloseLegacyDatabase() {
   if (vandle_db_handler_) vandle_db_handler_->Close();
 }
 
+platform::ArchiveLockResult UpgradeManager::LockArchive() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::LockArchive");
+  const std::string path = U8(base::JoinPath(archive_root_, kArchiveLockFile));
+  std::string error;
+  const platform::ArchiveLockResult result = archive_lock_.TryLock(path, &error);
+  switch (result) {
+    case platform::ArchiveLockResult::kLocked:
+      LOG_INFO("Archive locked: {}.", path);
+      break;
+    case platform::ArchiveLockResult::kHeld:
+      LOG_ERROR("The archive {} is locked by another run ({}).", U8(archive_root_), path);
+      error_code_ = kArchiveBusyCode;
+      if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+      break;
+    case platform::ArchiveLockResult::kFailed:
+      LOG_ERROR("Failed to lock the archive {}: {}.", U8(archive_root_), error);
+      break;
+  }
+  return result;
+}
+
+void UpgradeManager::UnlockArchive() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::UnlockArchive");
+  archive_lock_.Release(archive_lock_.created() && !lock_file_kept_);
+}
+
 bool UpgradeManager::Prepare() {
   kes::TrackMethodLog trace("kes::UpgradeManager::Prepare");
-  // A check stopped half-way may have left its working folder, and an
-  // older tool's check the legacy files in it; a migration stopped
-  // half-way its marked backup folder. The legacy files go back before the
-  // generation is read from the files in place. A check leaves an
-  // interrupted migration to the migration, which alone can complete it.
-  const bool interrupted = check_mode_ && HasInterruptedMigration(archive_root_);
-  bool recovered = true;
-  if (!interrupted) {
-    recovered = RecoverSanityCheckDir(archive_root_) &&
-                (check_mode_ || RecoverInterruptedMigrations(archive_root_));
-  }
+  const platform::ArchiveLockResult lock = LockArchive();
+  if (lock == platform::ArchiveLockResult::kHeld) return false;
+  // Without the lock nothing is changed; the generation is still read, so
+  // that the run tells a folder that is no archive at all.
+  const int recovery_code = lock == platform::ArchiveLockResult::kLocked ? RecoverEarlierRuns() : 1;
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
   if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(trq_version_));
-  if (interrupted) {
-    error_code_ = kInterruptedMigrationCode;
-    return false;
-  }
-  if (!recovered) {
-    error_code_ = 5;
+  if (recovery_code != 0) {
+    error_code_ = recovery_code;
     return false;
   }
   if (trq_version_ == kUnknownVersion) {
@@ -201,6 +228,19 @@ bool UpgradeManager::Prepare() {
     return false;
   }
   return PrepareMigrator();
+}
+
+// A check stopped half-way may have left its working folder, and an older
+// tool's check the legacy files in it; a migration stopped half-way its
+// marked backup folder. The legacy files go back before the generation is
+// read from the files in place. A check leaves an interrupted migration to
+// the migration, which alone can complete it.
+int UpgradeManager::RecoverEarlierRuns() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::RecoverEarlierRuns");
+  if (check_mode_ && HasInterruptedMigration(archive_root_)) return kInterruptedMigrationCode;
+  const bool recovered = RecoverSanityCheckDir(archive_root_) &&
+                         (check_mode_ || RecoverInterruptedMigrations(archive_root_));
+  return recovered ? 0 : 5;
 }
 
 bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,

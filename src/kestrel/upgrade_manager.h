@@ -1,12 +1,13 @@
 #pragma once
 
 // One whole run of the upgrade tool on one archive root: a migration
-// (Upgrade) or a sanity check (Check). It detects the legacy generation,
-// connects the server side, backs up and converts the legacy store, wires
-// and runs the migrator, and after a migration records the archive and
-// backs up the server's database. It keeps one error code for the run,
-// restores the legacy store when preparation fails, and always finishes the
-// report.
+// (Upgrade) or a sanity check (Check), alone on the archive, whose lock it
+// holds from before it first reads the archive to its end. It detects the
+// legacy generation, connects the server side, backs up and converts the
+// legacy store, wires and runs the migrator, and after a migration records
+// the archive and backs up the server's database. It keeps one error code
+// for the run, restores the legacy store when preparation fails, and
+// always finishes the report.
 //
 // The methods live in four files: upgrade_manager.cpp (the run),
 // backup_restore.cpp (the legacy store's backup and restore),
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "kestrel/backup_action.h"
+#include "platform/archive_lock.h"
 
 namespace kes {
 
@@ -63,7 +65,18 @@ class UpgradeManager {
   // put back.
   bool CloseRun();
   void CloseLegacyDatabase();
+  // Takes the archive lock, without waiting. When another run holds it,
+  // sets the error code and starts the report, which then names no
+  // generation: the archive is another run's and is not read.
+  platform::ArchiveLockResult LockArchive();
+  // Lets go of the archive lock. A run that made the lock file removes it
+  // when it leaves the archive as it found it: a check, or a migration
+  // whose preparation failed.
+  void UnlockArchive();
   bool Prepare();
+  // With the archive locked: what earlier runs left half-done is put right.
+  // 0, or the error code that stops this run.
+  int RecoverEarlierRuns();
   bool PrepareMigrator();
   // False with 8 when the migrator could not run, and with 14 when it ran
   // but a folder is unfinished or the report or the log lost a line.
@@ -114,6 +127,13 @@ class UpgradeManager {
   bool check_mode_ = false;
   // The check's working folder ".sanity_check", once the backup made it.
   std::wstring sanity_check_dir_;
+  // The legacy patient table's data file that a migration moves; its
+  // exclusive lock is held while the table's files move.
+  std::wstring legacy_table_;
+  // Held from before the run's first look at the archive to its end.
+  platform::ArchiveLock archive_lock_;
+  // Set once a migration's preparation succeeded.
+  bool lock_file_kept_ = false;
   // True until the migrator has handled the folders: up to then a failure
   // or an exception puts the legacy store back into the archive.
   bool store_restorable_ = true;

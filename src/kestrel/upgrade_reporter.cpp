@@ -14,6 +14,7 @@
 #include "database/repair_status.h"
 #include "kestrel/escaped_message.h"
 #include "kestrel/logging.h"
+#include "kestrel/new_report_file.h"
 #include "kestrel/open_report_file.h"
 #include "kestrel/report_texts.h"
 
@@ -51,7 +52,7 @@ std::wstring UpgradeReporter::GetReportFilePath() {
 
 void UpgradeReporter::CreateReportLogger() {
   kes::TrackMethodLog trace("kes::UpgradeReporter::CreateReportLogger");
-  report_path_ = GetReportFilePath();
+  report_path_ = CreateNewReportFile(GetReportFilePath());
   std::shared_ptr<spdlog::logger> logger;
   try {
     logger = spdlog::basic_logger_mt(Name(), base::WideToUtf8(report_path_), false);

@@ -38,7 +38,8 @@ class UpgradeReporter : public Reporter {
   virtual void WriteSummary();
   virtual std::string Name();
 
-  // Full path of a new report file, named after the title and the time.
+  // Full path of a new report file, named after the title and the time;
+  // the report is made under it when no other run took it first.
   std::wstring GetReportFilePath();
 
   // Written directly by the upgrade manager.

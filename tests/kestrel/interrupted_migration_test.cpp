@@ -27,6 +27,7 @@
 
 #include "base/code_page.h"
 #include "kestrel/support/child_process.h"
+#include "kestrel/support/file_tree.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
 #include "support/temp_dir.h"
@@ -35,6 +36,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 using testing_support::ReadFile;
+using testing_support::ReadTree;
 using testing_support::WriteFile;
 
 constexpr int kJournalFolders = 24;
@@ -57,17 +59,6 @@ std::string CaseName(const testing::TestParamInfo<KillCase>& info) {
   for (const std::string& kill : info.param.kills) name += "_" + kill;
   for (char& c : name) c = c == ':' ? '_' : c;
   return name;
-}
-
-// Every regular file below `root`, by its path relative to it.
-std::map<std::string, std::string> ReadTree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
-    if (fs::is_regular_file(it->symlink_status())) {
-      files[fs::relative(it->path(), root).generic_string()] = ReadFile(it->path());
-    }
-  }
-  return files;
 }
 
 std::vector<fs::path> Children(const fs::path& folder) {

@@ -15,6 +15,8 @@ TEST(ReportTextsTest, UpgradeErrorTexts) {
   EXPECT_EQ(kes::GetUpgradeErrorText(9), "Failed to create quarantine folder!");
   EXPECT_EQ(kes::GetUpgradeErrorText(11),
             "A migration of this archive was interrupted; run the migration again to complete it.");
+  EXPECT_EQ(kes::GetUpgradeErrorText(13),
+            "Another run of kestrel is working on this archive; try again when it has finished.");
   EXPECT_EQ(kes::GetUpgradeErrorText(14),
             "The migration could not record every patient folder; run the migration again to "
             "complete it.");

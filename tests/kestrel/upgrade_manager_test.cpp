@@ -13,6 +13,7 @@
 #include "base/code_page.h"
 #include "base/file_util.h"
 #include "kestrel/support/upgrade_fixture.h"
+#include "platform/archive_lock.h"
 
 namespace upgrade_testing {
 namespace {
@@ -106,12 +107,18 @@ TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_EQ(TakeManifest(true), before);
+    // A killed check cannot remove the lock file it made: it stays, free,
+    // and the next check, which did not make it, leaves it too.
+    Manifest after = TakeManifest(true);
+    EXPECT_EQ(after.erase(".kestrel.lock"), 1u);
+    EXPECT_EQ(after, before);
     EXPECT_TRUE(fs::exists(archive_ / ".sanity_check"));
 
     InstallWorkingTools();
     EXPECT_TRUE(RunCheck()) << log_.Text();
-    EXPECT_EQ(TakeManifest(), before);
+    after = TakeManifest();
+    EXPECT_EQ(after.erase(".kestrel.lock"), 1u);
+    EXPECT_EQ(after, before);
   }
 }
 
@@ -150,6 +157,7 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       {"no journal tool", 6, "Journal ingest tool not existed."},
       {"no table tool", 6, "Tabulix ingest tool not existed."},
       {"database unreadable", 7, "Check failed, Failed to open ZadeziDuru database!"},
+      {"lock file is a folder", 1, ".kestrel.lock is not a regular file."},
   };
   for (const CheckFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -161,6 +169,7 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
     if (label == "no .fpt") fs::remove(archive_ / "PATIENTS.fpt");
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
+    if (label == "lock file is a folder") fs::create_directory(archive_ / ".kestrel.lock");
     if (label == "database unreadable") {
       InstallScript(Tool::kJournal, "mkdir -p \"$4\" && printf garbage > \"$4/patient.db\"");
     }
@@ -235,27 +244,52 @@ TEST_F(UpgradeTest, CheckKeepsAnEarlierWorkingFolderThatHoldsTheOnlyCopy) {
   EXPECT_EQ(TakeManifest(false), before);
 }
 
-// An interrupted migration is the migration's to complete: a check leaves
-// the archive as it is, an earlier check's working folder included, and
-// says why it stops.
-TEST_F(UpgradeTest, CheckRefusesAnArchiveWhoseMigrationWasInterrupted) {
-  MakeArchive(3);
-  const fs::path left = archive_ / ".data/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
-  fs::create_directories(left);
-  testing_support::WriteFile(left / "migration_in_progress.json",
-                             R"({"files": [{"source": ".trq_data/jrndir/A.JRN", "backup": "A.JRN"}]})");
-  fs::rename(archive_ / ".trq_data/jrndir/A.JRN", left / "A.JRN");
-  testing_support::WriteFile(archive_ / ".sanity_check/backup/x/b.jrn", "an earlier check's");
-  const Manifest before = TakeManifest();
+// A migration in progress whose run holds the archive lock is running; one
+// whose lock is free was interrupted, and is the migration's to complete.
+// Either way a check leaves the archive as it is, an earlier check's
+// working folder included, and says why it stops.
+TEST_F(UpgradeTest, CheckRefusesAnArchiveWhoseMigrationRunsOrWasInterrupted) {
+  struct Case {
+    bool lock_held;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {false, 11,
+       "A migration of this archive was interrupted; run the migration again to complete it."},
+      {true, 13,
+       "Another run of kestrel is working on this archive; try again when it has finished."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    fs::remove_all(archive_);
+    MakeArchive(3);
+    const fs::path left = archive_ / ".data/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
+    fs::create_directories(left);
+    testing_support::WriteFile(
+        left / "migration_in_progress.json",
+        R"({"files": [{"source": ".trq_data/jrndir/A.JRN", "backup": "A.JRN"}]})");
+    fs::rename(archive_ / ".trq_data/jrndir/A.JRN", left / "A.JRN");
+    testing_support::WriteFile(archive_ / ".sanity_check/backup/x/b.jrn", "an earlier check's");
+    platform::ArchiveLock migration;
+    if (c.lock_held) {
+      ASSERT_EQ(migration.TryLock((archive_ / ".kestrel.lock").string(), nullptr),
+                platform::ArchiveLockResult::kLocked);
+    }
+    const Manifest before = TakeManifest();
 
-  EXPECT_FALSE(RunCheck());
-  EXPECT_EQ(error_code(), 11);
-  EXPECT_EQ(TakeManifest(), before);
-  const std::string text =
-      "A migration of this archive was interrupted; run the migration again to complete it.";
-  EXPECT_TRUE(log_.HasLine("ERROR", "Check failed, " + text)) << log_.Text();
-  EXPECT_TRUE(Contains(report_, text)) << report_;
-  EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
+    EXPECT_FALSE(RunCheck());
+    EXPECT_EQ(error_code(), c.code);
+    EXPECT_EQ(TakeManifest(), before);
+    EXPECT_TRUE(log_.HasLine("ERROR", std::string("Check failed, ") + c.text)) << log_.Text();
+    EXPECT_TRUE(Contains(report_, std::string("[ERROR] ") + c.text)) << report_;
+    EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
+    if (c.lock_held) {
+      // Nothing of the archive was read.
+      EXPECT_TRUE(Contains(report_, "TRQ VERSION: Unknown version.")) << report_;
+      EXPECT_TRUE(Contains(report_, "Total patient folders discovered: 0")) << report_;
+    }
+  }
 }
 
 }  // namespace

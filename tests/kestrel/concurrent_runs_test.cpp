@@ -1,0 +1,325 @@
+// Runs that meet on one archive, or on one machine, as child processes
+// against the SQL Server stand-in. The first run is the test build of the
+// program held at a named point (src/kestrel/kill_point.h) with all it
+// holds, while the second run, or a `tabulix` writer, is started and seen
+// to its end; then the first run goes on.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "kestrel/support/child_process.h"
+#include "kestrel/support/file_tree.h"
+#include "kestrel/support/sample_archives.h"
+#include "kestrel/support/server_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using testing_support::ChildResult;
+using testing_support::ReadFile;
+using testing_support::ReadTree;
+
+const char kBusyText[] =
+    "Another run of kestrel is working on this archive; try again when it has finished.";
+const char kInterruptedText[] =
+    "A migration of this archive was interrupted; run the migration again to complete it.";
+
+std::vector<std::string> KestrelArguments(const fs::path& archive, bool check) {
+  return {KESTREL_KILLABLE_BINARY, check ? "-c" : "-f", archive.string()};
+}
+
+// A child run on a thread of its own. The fallback reader keeps a writer of
+// the FIFO from waiting for a run that ended before it reached its point.
+class HeldRun {
+ public:
+  HeldRun(const fs::path& fifo, const std::string& point, std::vector<std::string> arguments)
+      : fifo_(fifo.string()) {
+    ::mkfifo(fifo_.c_str(), 0600);
+    testing_support::ChildRun run;
+    run.arguments = {"/usr/bin/env", "KESTREL_HOLD_AT=" + point, "KESTREL_HOLD_FIFO=" + fifo_};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    thread_ = std::thread([this, run] {
+      result_ = testing_support::RunChild(run);
+      ended_ = true;
+      fallback_reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+  }
+  ~HeldRun() { Release(); }
+
+  // Returns once the run is at its point: true; or once it ended: false.
+  bool WaitUntilHeld() {
+    // Not inherited by the children started meanwhile, which would hold
+    // the run until they end.
+    writer_ = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+    return !ended_;
+  }
+
+  // Lets the run go on and waits for its end.
+  const ChildResult& Release() {
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
+    if (thread_.joinable()) thread_.join();
+    if (fallback_reader_ >= 0) ::close(fallback_reader_);
+    fallback_reader_ = -1;
+    return result_;
+  }
+
+ private:
+  std::string fifo_;
+  std::thread thread_;
+  ChildResult result_;
+  std::atomic<bool> ended_{false};
+  int writer_ = -1;
+  int fallback_reader_ = -1;
+};
+
+int Occurrences(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+// How many processes have `file` open.
+int ProcessesWithFileOpen(const fs::path& file) {
+  int count = 0;
+  for (fs::directory_iterator proc("/proc"), end; proc != end; ++proc) {
+    const std::string pid = proc->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    boost::system::error_code ec;
+    for (fs::directory_iterator fd(proc->path() / "fd", ec); !ec && fd != end; fd.increment(ec)) {
+      if (fs::read_symlink(fd->path(), ec) == file) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+class ConcurrentRunsTest : public testing_support::ServerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+    archive_ = temp_.path() / "Archive";
+    testing_support::WriteFile(
+        root_.path() / "Users/Public/Documents/Halvorn/Lumaro/config.json",
+        "{\"dbServerName\": \"localhost\\\\VAVIVIRAZO\", \"patientRootDir\": \"" +
+            archive_.string() + "\"}");
+    fs::create_directories(root_.path() / "ProgramData");
+  }
+
+  // The reports of the runs, by file name.
+  std::map<std::string, std::string> Reports() const {
+    std::map<std::string, std::string> reports;
+    const fs::path folder = root_.path() / "ProgramData/PQ/QoraMigrationTool";
+    if (!fs::is_directory(folder)) return reports;
+    for (fs::directory_iterator it(folder), end; it != end; ++it) {
+      const std::string name = it->path().filename().string();
+      if (name.find("_report-") != std::string::npos) reports[name] = ReadFile(it->path());
+    }
+    return reports;
+  }
+
+  int CreatedFolders() const {
+    int created = 0;
+    for (const auto& outcome : sample_.outcomes) created += outcome.second == 0 ? 1 : 0;
+    return created;
+  }
+
+  testing_support::TempDir temp_;
+  fs::path archive_;
+  testing_support::SampleArchive sample_;
+};
+
+// The report of a run that found the archive busy: its own, naming the
+// archive without having read it, with nothing counted.
+void ExpectBusyReport(const std::string& report, const fs::path& archive, const std::string& title) {
+  EXPECT_TRUE(report.find("ARCHIVE ROOT: " + archive.string() + ".") != std::string::npos) << report;
+  EXPECT_TRUE(report.find("TRQ VERSION: Unknown version.") != std::string::npos) << report;
+  EXPECT_TRUE(report.find(std::string("[ERROR] ") + kBusyText) != std::string::npos) << report;
+  EXPECT_TRUE(report.find("Total patient folders discovered: 0") != std::string::npos) << report;
+  EXPECT_TRUE(report.find(title + " Terminated") != std::string::npos) << report;
+  EXPECT_EQ(report.find(kInterruptedText), std::string::npos) << report;
+  EXPECT_EQ(Occurrences(report, title + " Start"), 1) << report;
+}
+
+struct OverlapCase {
+  const char* point;  // where the first migration is held
+  bool check;         // the second run is a check
+};
+
+class OverlappingRunsTest : public ConcurrentRunsTest,
+                            public testing::WithParamInterface<OverlapCase> {};
+
+// The second run refuses at once, whatever the first has done so far, and
+// the first completes as if it had been alone.
+TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
+  sample_ = testing_support::MakeJournalArchive(archive_, 24, 2);
+  HeldRun first(temp_.path() / "hold", GetParam().point, KestrelArguments(archive_, false));
+  ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+
+  const std::map<std::string, std::string> during = ReadTree(archive_);
+  testing_support::ChildRun second;
+  second.arguments = KestrelArguments(archive_, GetParam().check);
+  const ChildResult refused = testing_support::RunChild(second);
+  EXPECT_EQ(ReadTree(archive_), during);
+  const std::map<std::string, std::string> reports_during = Reports();
+
+  const ChildResult& completed = first.Release();
+  ASSERT_TRUE(completed.exited) << completed.err;
+  EXPECT_EQ(completed.exit_code, 0) << completed.out << completed.err;
+  EXPECT_TRUE(refused.exited);
+  EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+
+  // Two reports: the refused run's of its own, finished while the first
+  // was still held, and the first's.
+  ASSERT_EQ(reports_during.size(), 2u);
+  const std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  const std::string title = GetParam().check ? "Sanity Check" : "Migration";
+  int busy = 0;
+  for (const auto& report : reports) {
+    if (report.second.find(kBusyText) == std::string::npos) {
+      EXPECT_EQ(Occurrences(report.second, "Migration End"), 1) << report.second;
+      continue;
+    }
+    ++busy;
+    EXPECT_EQ(report.first.rfind(GetParam().check ? "sanity_check_report-" : "migration_report-", 0), 0u);
+    ExpectBusyReport(report.second, archive_, title);
+  }
+  EXPECT_EQ(busy, 1);
+
+  // Nothing doubled: one backup folder, one patient and one folder row for
+  // each folder the migration creates.
+  int backups = 0;
+  for (fs::directory_iterator it(archive_ / ".data/backup"), end; it != end; ++it) ++backups;
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), CreatedFolders());
+  EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir"), CreatedFolders());
+  // The migration leaves its lock file, free for the next run.
+  EXPECT_TRUE(fs::is_regular_file(archive_ / ".kestrel.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldMigration, OverlappingRunsTest,
+    testing::Values(OverlapCase{"backup_marked:1", false}, OverlapCase{"folder_handled:3", false},
+                    OverlapCase{"backup_marked:1", true}, OverlapCase{"migration_run:1", true}),
+    [](const testing::TestParamInfo<OverlapCase>& info) {
+      std::string name = std::string(info.param.check ? "check_" : "migration_") + info.param.point;
+      for (char& c : name) c = c == ':' ? '_' : c;
+      return name;
+    });
+
+// A check while another check of the archive works on its copies: the
+// second refuses, and the first still leaves the archive as it found it.
+TEST_F(ConcurrentRunsTest, SecondCheckOfTheArchiveIsRefused) {
+  testing_support::MakeJournalArchive(archive_, 6, 1);
+  const std::map<std::string, std::string> before = ReadTree(archive_);
+
+  HeldRun first(temp_.path() / "hold", "conversion:1", KestrelArguments(archive_, true));
+  ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+  testing_support::ChildRun second;
+  second.arguments = KestrelArguments(archive_, true);
+  const ChildResult refused = testing_support::RunChild(second);
+  const ChildResult& checked = first.Release();
+
+  EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  const std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  int busy = 0;
+  for (const auto& report : reports) {
+    if (report.second.find(kBusyText) == std::string::npos) continue;
+    ++busy;
+    ExpectBusyReport(report.second, archive_, "Sanity Check");
+  }
+  EXPECT_EQ(busy, 1);
+  EXPECT_EQ(ReadTree(archive_), before);
+}
+
+// Two checks of two archives at once each write a report of their own,
+// also when they start in the same second, and leave no lock file.
+TEST_F(ConcurrentRunsTest, ChecksOfTwoArchivesWriteTwoReports) {
+  const fs::path other = temp_.path() / "Other";
+  testing_support::MakeJournalArchive(archive_, 6, 1);
+  testing_support::MakeJournalArchive(other, 6, 1);
+  const std::map<std::string, std::string> before = ReadTree(archive_);
+
+  HeldRun first(temp_.path() / "hold", "conversion:1", KestrelArguments(archive_, true));
+  ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+  testing_support::ChildRun second;
+  second.arguments = KestrelArguments(other, true);
+  const ChildResult second_result = testing_support::RunChild(second);
+  EXPECT_EQ(second_result.exit_code, 0) << second_result.out << second_result.err;
+  const ChildResult& first_result = first.Release();
+  EXPECT_EQ(first_result.exit_code, 0) << first_result.out << first_result.err;
+
+  const std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  std::vector<std::string> roots;
+  for (const auto& report : reports) {
+    EXPECT_EQ(Occurrences(report.second, "Sanity Check Start"), 1) << report.second;
+    EXPECT_EQ(Occurrences(report.second, "Sanity Check End"), 1) << report.second;
+    EXPECT_EQ(Occurrences(report.second, "ARCHIVE ROOT: "), 1) << report.second;
+    roots.push_back(report.second.find("ARCHIVE ROOT: " + archive_.string() + ".") !=
+                            std::string::npos
+                        ? "first"
+                        : "other");
+  }
+  EXPECT_NE(roots[0], roots[1]);
+  EXPECT_EQ(ReadTree(archive_), before);
+  EXPECT_FALSE(fs::exists(other / ".kestrel.lock"));
+}
+
+// A `tabulix` writer that opens the table while a migration holds it for
+// the move waits, and then finds the table gone: nothing is written into
+// the moved files.
+TEST_F(ConcurrentRunsTest, TabulixAddWaitsWhileTheTableMovesAndFindsItGone) {
+  sample_ = testing_support::MakeTableArchive(archive_, 6);
+  const std::string table = ReadFile(archive_ / "PATIENTS.DBF");
+  HeldRun migration(temp_.path() / "hold", "backup_marked:1", KestrelArguments(archive_, false));
+  ASSERT_TRUE(migration.WaitUntilHeld()) << migration.Release().out << migration.Release().err;
+
+  std::atomic<bool> add_ended{false};
+  ChildResult add;
+  std::thread writer([&] {
+    testing_support::ChildRun run;
+    run.arguments = {"/usr/bin/env", "HV_TABULIX=" + (archive_ / "PATIENTS.DBF").string(),
+                     TABULIX_BINARY, "-a", "Doe", "Jane", "", "", "19800101", "", "", "", "",
+                     "", "", "", "", ""};
+    add = testing_support::RunChild(run);
+    add_ended = true;
+  });
+  // The migration has the table open; the writer's open makes two.
+  while (!add_ended && ProcessesWithFileOpen(archive_ / "PATIENTS.DBF") < 2) std::this_thread::yield();
+  const bool waited = !add_ended;
+  const ChildResult& migrated = migration.Release();
+  writer.join();
+
+  EXPECT_TRUE(waited) << add.out << add.err;
+  EXPECT_EQ(migrated.exit_code, 0) << migrated.out << migrated.err;
+  EXPECT_NE(add.exit_code, 0);
+  // Gone, not kept from it.
+  EXPECT_NE(add.err.find("cannot open " + (archive_ / "PATIENTS.DBF").string()), std::string::npos)
+      << add.out << add.err;
+  fs::path backup;
+  for (fs::directory_iterator it(archive_ / ".data/backup"), end; it != end; ++it) backup = it->path();
+  EXPECT_TRUE(ReadFile(backup / "PATIENTS.DBF") == table) << "the moved table was written into";
+  EXPECT_FALSE(fs::exists(archive_ / "PATIENTS.DBF"));
+}
+
+}  // namespace
