@@ -189,6 +189,8 @@ void d4recall(DATA4* data);
 int d4deleted(DATA4* data);
 int d4changed(DATA4* data, int flag);
 int d4flush(DATA4* data);
+// Writes the production index file afresh from the rows (after d4flush).
+int d4reindex(DATA4* data);
 int d4unlock(DATA4* data);
 int d4lockTest(DATA4* data, long recNo);
 

@@ -276,6 +276,12 @@ int d4flush(DATA4* data) {
   return Checked(data, TableOf(data)->Flush(&err), err);
 }
 
+int d4reindex(DATA4* data) {
+  if (data == nullptr) return e4parmNull;
+  c4::Error err;
+  return Checked(data, TableOf(data)->Reindex(&err), err);
+}
+
 // The table lock is held from open to close, so that no other run comes
 // between a command's reads and its writes; unlocking writes what is
 // pending.

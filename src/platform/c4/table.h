@@ -125,6 +125,9 @@ class Table : public DATA4 {
   // Commits a changed record and writes every pending change (or the index
   // file alone when it lags behind).
   int Flush(Error* err);
+  // Writes what is pending, then the production index file afresh from
+  // the rows: an index that another run left behind them is made whole.
+  int Reindex(Error* err);
 
   // The memo of the current record, read from the memo file on first use.
   bool LoadMemo(Field* field, Error* err);

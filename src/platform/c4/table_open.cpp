@@ -259,6 +259,15 @@ int Table::WriteIndex(Error* err) {
   return r4success;
 }
 
+int Table::Reindex(Error* err) {
+  if (read_only_) return err->Fail(e4write, path() + " is open for reading only");
+  const int flushed = Flush(err);
+  if (flushed < 0 || !index_) return flushed;
+  RebuildTags();
+  index_->dirty = true;
+  return WriteIndex(err);
+}
+
 TagIndex* Table::FindTag(const std::string& name) const {
   if (!index_) return nullptr;
   // An index keeps ten characters of a tag's name.
