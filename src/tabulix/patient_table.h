@@ -77,7 +77,10 @@ class PatientTable {
 
  private:
   int OpenTable();
-  int BringToCurrentLayout();
+  int OpenCurrentTable();
+  // Finishes or undoes the change of the table that a run cut short left
+  // recorded beside it. 0, or -1 with the reason when it cannot.
+  int MendPendingWork(std::string* error);
   void BindFields();
   void CheckFileDataFiles();
   bool LoadUsableRow(long record);
