@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/c4/kill_point.h"
 #include "platform/message_box.h"
 #include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
@@ -102,6 +103,7 @@ int PatientTable::UpdatePatient() {
     Refuse("another patient of the same name and birth date exists");
     return 1;
   }
+  if (!NoteWrite("update", patient_.numero)) return 1;
   StoreRecord();
   const int flushed = d4flush(data);
   d4unlock(data);
@@ -121,6 +123,7 @@ int PatientTable::DeleteByNumber(const std::string& number) {
 
 int PatientTable::DeletePatient() {
   DATA4* data = table_.Handle();
+  if (!NoteWrite("delete", patient_.numero)) return 1;
   d4delete(data);
   int flushed = d4flush(data);
   d4unlock(data);
@@ -134,6 +137,7 @@ int PatientTable::DeletePatient() {
   const std::string folder =
       tabulix::PatientFolderPath(GetPatientFolderRoot(), patient_.numero);
   std::string error;
+  C4_KILL_POINT("patient-folder-remove");
   if (!folder.empty() && tabulix::FolderExists(folder) &&
       !platform::MoveToRecycleBin(folder, &error)) {
     Refuse("the patient folder stays: " + error);

@@ -138,6 +138,11 @@ int PatientTable::OpenCurrentTable() {
 }
 
 int PatientTable::MendPendingWork(std::string* error) {
+  tabulix::TableJournal journal;
+  const std::string folder = tabulix::FindTableFiles(TableFileName()).folder;
+  const int read = tabulix::ReadJournal(folder, &journal, error);
+  if (read < 0) return -1;
+  if (read == 1 && journal.kind == "write") return MendInterruptedWrite(error);
   return tabulix::MendConversion(TableFileName(), context_.Code()->lockWait, error);
 }
 

@@ -124,6 +124,49 @@ void ExpectWhole(const TabulixMachine& machine, const std::string& label) {
   }
 }
 
+struct CutRun {
+  const char* kill_at;
+  std::vector<std::string> command;
+};
+
+std::vector<CutRun> WriteCuts() {
+  const std::vector<std::string> add = AddArgs("Durand", "Eve", "19900101", "", "a note");
+  const std::vector<std::string> with_id = WithId("K0000001", "Klein", "19600101", "a note");
+  std::vector<CutRun> cuts;
+  const char* writes[] = {"journal-sync:1",  "journal-rename:1", "journal-folder-sync:1", "staged-sync:1",
+                          "staged-rename:1", "staged-sync:2",    "staged-rename:2",       "journal-remove:1"};
+  for (const auto* command : {&add, &with_id, &kUpdate}) {
+    for (const char* point : writes) cuts.push_back({point, *command});
+  }
+  for (const char* point : {"journal-sync:1", "journal-rename:1", "journal-folder-sync:1", "staged-sync:1",
+                            "staged-rename:1", "patient-folder-remove:1", "journal-remove:1"}) {
+    cuts.push_back({point, kDelete});
+  }
+  return cuts;
+}
+
+// Each write cut short at each point; the next command, a reader or a
+// writer by turns, finds the write made whole or not made at all.
+TEST(InterruptedRuns, AWriteCutShortAnywhereIsMadeWholeOrLeavesNoTrace) {
+  int turn = 0;
+  for (const CutRun& cut : WriteCuts()) {
+    const std::string label = cut.command[0] + " cut at " + cut.kill_at;
+    TabulixMachine machine;
+    machine.CreateTable();
+    ASSERT_EQ(machine.Run(WithId("M0000001", "Martin", "19800101", "first note")).code, 0);
+    ASSERT_EQ(machine.Run(WithId("B0000001", "Bernard", "19700101")).code, 0);
+    const size_t before = tabulix_test::TableNumbers(machine.TablePath()).size();
+    EXPECT_EQ(machine.RunKilledAt(cut.kill_at, cut.command).code, -1) << label;
+    const bool reader = turn++ % 2 == 0;
+    const RunResult next =
+        machine.Run(reader ? std::vector<std::string>{"-i"} : AddArgs("Next", "One", "20000101"));
+    EXPECT_EQ(next.code, 0) << label << ": " << next.err;
+    const size_t after = tabulix_test::TableNumbers(machine.TablePath()).size() - (reader ? 0 : 1);
+    EXPECT_TRUE(after == before || (cut.command[0].rfind("-a", 0) == 0 && after == before + 1)) << label;
+    ExpectWhole(machine, label);
+  }
+}
+
 // NUMERO, NOM, PRENOM, NOMKJ, PRENOMKJ, DATE, SECU, RUE, CODE, VILLE,
 // TEL1, TEL2, INFO, PHOTO.
 const std::vector<OldRow> kMiddleRows = {
