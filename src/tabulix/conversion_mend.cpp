@@ -143,12 +143,6 @@ int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& 
   if (read < 0) return -1;
   if (read == 0) return RemoveJournal(table.folder, error) ? 0 : -1;
   if (journal.kind != "convert") return 0;
-  // The new data file may come to hold the table's name: it is the table's
-  // lock too, as long as the exchanges go on.
-  const std::string fresh_dbf = In(table.folder, journal.pairs.empty() ? "" : journal.pairs.back().fresh);
-  if (journal.stage == "swap" && FileExists(fresh_dbf) && !locks.Lock(fresh_dbf, wait_hundredths, error)) {
-    return -1;
-  }
   return Mend(table.folder, journal, ops, error) ? 0 : -1;
 }
 

@@ -23,7 +23,8 @@ bool FileOps::Rename(const std::string& from, const std::string& to, std::string
 
 bool FileOps::Remove(const std::string& path, std::string* error) {
   C4_KILL_POINT("remove");
-  if (::unlink(path.c_str()) == 0) return true;
+  // A file already gone (another run finished the same work) is removed.
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   *error = "cannot remove " + path + ": " + platform::ErrorMessage(errno);
   return false;
 }

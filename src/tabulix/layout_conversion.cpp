@@ -17,18 +17,21 @@ namespace tabulix {
 namespace {
 
 // The settings a conversion works under, the caller's back at the end:
-// the old table opens with its index (to tell a stale leftover from a
-// half-done swap) under the exclusive lock, as for a write, though it is
-// never written, and no existing file is ever overwritten.
+// the old table opens read-only with its index (to tell a stale leftover
+// from a half-done swap) under the exclusive lock, as for a write, and no
+// existing file is ever overwritten. (A file open for writing could not be
+// exchanged on Windows.)
 class ConversionSettings {
  public:
   explicit ConversionSettings(CODE4* c4) : c4_(c4), saved_(*c4) {
-    c4->readOnly = 0;
+    c4->readOnly = 1;
+    c4->accessMode = OPEN4DENY_RW;
     c4->autoOpen = 1;
     c4->safety = 1;
   }
   ~ConversionSettings() {
     c4_->readOnly = saved_.readOnly;
+    c4_->accessMode = saved_.accessMode;
     c4_->autoOpen = saved_.autoOpen;
     c4_->safety = saved_.safety;
   }
@@ -111,16 +114,43 @@ TableJournal SwapRecord(const TableFiles& table, const TableFiles& fresh) {
   return journal;
 }
 
+// The replacement's file operations, which take the table's lock on the
+// new data file as soon as it holds the table's name: until the old files
+// and the record are gone, a run that opens it waits. (It cannot be held
+// before: Windows exchanges no file that is open.)
+class LockingNewDataFile : public FileOps {
+ public:
+  LockingNewDataFile(FileOps& ops, const std::string& dbf, int wait) : ops_(ops), dbf_(dbf), wait_(wait) {}
+  bool Exchange(const std::string& a, const std::string& b, std::string* error) override {
+    if (!ops_.Exchange(a, b, error)) return false;
+    // Without the lock the work goes on: a run that comes in finds the
+    // record and finishes the same work. Undoing the exchange (the old
+    // file, locked by this run, back under the name) takes no lock.
+    if (b == dbf_ && !tried_) {
+      tried_ = true;
+      std::string ignored;
+      locks_.Lock(dbf_, wait_, &ignored);
+    }
+    return true;
+  }
+  bool Rename(const std::string& from, const std::string& to, std::string* error) override {
+    return ops_.Rename(from, to, error);
+  }
+  bool Remove(const std::string& path, std::string* error) override { return ops_.Remove(path, error); }
+  bool Sync(const std::string& path, std::string* error) override { return ops_.Sync(path, error); }
+
+ private:
+  FileOps& ops_;
+  std::string dbf_;
+  int wait_;
+  bool tried_ = false;
+  HeldTableLocks locks_;
+};
+
 // Puts the built new table in the old one's place; the result of the
 // replacement, the record then removed unless a later run must mend.
-Replacement Swap(CODE4* c4, const TableFiles& table, const TableFiles& fresh, FileOps& ops,
-                 std::string* error) {
-  // The new data file comes to hold the table's name: a run that opens it
-  // then waits for its lock until the old files are gone too.
-  HeldTableLocks locks;
-  if (!locks.Lock(fresh.dbf, c4->lockWait, error) || !WriteJournal(table.folder, SwapRecord(table, fresh), error)) {
-    return Replacement::kUndone;
-  }
+Replacement Swap(const TableFiles& table, const TableFiles& fresh, FileOps& ops, std::string* error) {
+  if (!WriteJournal(table.folder, SwapRecord(table, fresh), error)) return Replacement::kUndone;
   const Replacement replaced = ReplaceTableFiles(table, fresh, ops, error);
   if (replaced == Replacement::kDone && !RemoveJournal(table.folder, error)) return Replacement::kLeftOver;
   return replaced;
@@ -157,10 +187,13 @@ int Convert(CODE4* c4, const std::string& table_path, Layout from, FileOps& ops,
   // The old table stays open, and its lock held, until the new one has
   // taken its place: a run that waits for the table meanwhile then opens
   // the new one, never changes the old one behind the conversion's back.
+  // On Windows a removed file that is still open keeps its name until it
+  // is closed: the new data file's lock is let go only after the old one.
   fresh = FindConversionFiles(table.folder);
+  LockingNewDataFile locking(ops, table.dbf, c4->lockWait);
   Replacement replaced = Replacement::kUndone;
   const bool recorded = WriteJournal(table.folder, {"convert", "build", "", 0, {}}, error);
-  if (recorded && BuildNewTable(c4, old, from, fresh, error)) replaced = Swap(c4, table, fresh, ops, error);
+  if (recorded && BuildNewTable(c4, old, from, fresh, error)) replaced = Swap(table, fresh, locking, error);
   d4close(old);
   if (replaced == Replacement::kUndone && recorded) {
     std::string why;

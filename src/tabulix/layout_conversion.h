@@ -45,7 +45,7 @@ int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Lay
 // provably the old ones (an older layout whose index has no
 // CRITERE_EXTNUM, which the swap replaces first). Otherwise, since they
 // may hold the only copy of the old table, -1 with a line naming the files
-// in `error`: the open is to be refused. 0 when none are left over.
+// in `error`: the conversion is to be refused. 0 when none are left over.
 int RemoveStaleConversionFiles(DATA4* table, const std::string& table_path, std::string* error);
 
 }  // namespace tabulix

@@ -118,11 +118,10 @@ int PatientTable::OpenCurrentTable() {
     }
     if (opened != 0) return opened;
     const tabulix::Layout layout = tabulix::RecognizeLayout(table_.Handle());
-    if (layout == tabulix::Layout::kCurrent) {
-      if (tabulix::RemoveStaleConversionFiles(table_.Handle(), TableFileName(), &error) == 0) return 0;
-      Report(error);
-      return -1;
-    }
+    // A current table is whole: files of a conversion beside it without
+    // a record are none of its own (on Windows the old data file of a
+    // conversion just done keeps its name while a waiting run holds it).
+    if (layout == tabulix::Layout::kCurrent) return 0;
     if (layout == tabulix::Layout::kUnknown) {
       Report("the table's fields are not those of a patient table");
       return -1;

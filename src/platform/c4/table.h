@@ -30,6 +30,7 @@ namespace c4 {
 
 struct TableOptions {
   bool read_only = false;
+  bool exclusive = false;  // the exclusive lock even for reading only
   bool open_index = true;
   int lock_wait = kC4LockWait;  // hundredths of a second
   int default_unique = r4unique;  // how unique tags read from an index act

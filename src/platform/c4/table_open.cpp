@@ -90,7 +90,7 @@ std::unique_ptr<Table> Table::Open(CODE4* c4, const std::string& name, const Tab
 
 bool Table::OpenFiles(const std::string& path, const TableOptions& options, Error* err) {
   read_only_ = options.read_only;
-  const LockMode mode = read_only_ ? LockMode::kShared : LockMode::kExclusive;
+  const LockMode mode = read_only_ && !options.exclusive ? LockMode::kShared : LockMode::kExclusive;
   const LockDeadline deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(10LL * std::max(0, options.lock_wait));
   for (;;) {
