@@ -16,13 +16,12 @@ namespace tabulix {
 
 // Under the exclusive lock of the table at `table_path` (taken here,
 // waiting at most `wait_hundredths`), finishes or undoes the conversion
-// its record tells of and removes the record. The data file's name keeps
-// its file throughout, and so the lock holds: the data file is
-// exchanged last, so a conversion with it exchanged is finished, never
-// undone. 0 when no conversion is
-// left unfinished (a record of another kind stays); -1 with the reason,
-// naming the files, when the files disagree with the record or a step
-// fails: nothing is then removed.
+// its record tells of and removes the record. 0 when no conversion is left
+// unfinished (a record of another kind stays); -1 with the reason, naming
+// the files, when the files disagree with the record or a step fails:
+// nothing is then removed. The lock holds throughout, as the data file's
+// name keeps its file: the data file is exchanged last, so a conversion
+// with it exchanged is finished, never undone.
 int MendConversion(const std::string& table_path, int wait_hundredths, std::string* error);
 int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& ops, std::string* error);
 

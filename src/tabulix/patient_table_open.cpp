@@ -137,11 +137,14 @@ int PatientTable::OpenCurrentTable() {
 }
 
 int PatientTable::MendPendingWork(std::string* error) {
+  // Read without the lock only to choose the way (the run that wrote it
+  // may be removing it): each way reads it again under the lock.
   tabulix::TableJournal journal;
   const std::string folder = tabulix::FindTableFiles(TableFileName()).folder;
-  const int read = tabulix::ReadJournal(folder, &journal, error);
-  if (read < 0) return -1;
-  if (read == 1 && journal.kind == "write") return MendInterruptedWrite(error);
+  std::string ignored;
+  if (tabulix::ReadJournal(folder, &journal, &ignored) == 1 && journal.kind == "write") {
+    return MendInterruptedWrite(error);
+  }
   return tabulix::MendConversion(TableFileName(), context_.Code()->lockWait, error);
 }
 

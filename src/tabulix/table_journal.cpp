@@ -133,6 +133,7 @@ int ReadJournal(const std::string& folder, TableJournal* journal, std::string* e
   *journal = TableJournal();
   if (!Exists(path)) return 0;
   std::ifstream in(PathOf(path), std::ios::binary);
+  if (!in.is_open() && !Exists(path)) return 0;
   std::ostringstream text;
   text << in.rdbuf();
   if (!in.good() && !in.eof()) {
