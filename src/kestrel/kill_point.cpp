@@ -12,32 +12,12 @@
 #include <soci/soci.h>
 
 #include "database/registered_pool.h"
+#include "platform/named_kill_point.h"
 #include "platform/process_self.h"
 
 namespace kes {
 
 namespace {
-
-struct PointTarget {
-  std::string name;
-  long hits = 0;  // 0: no point is armed
-  long reached = 0;
-
-  bool Hit(const char* point) { return hits > 0 && name == point && ++reached == hits; }
-};
-
-// "<name>:<n>" from the environment variable.
-PointTarget ReadTarget(const char* variable) {
-  PointTarget target;
-  const char* value = std::getenv(variable);
-  if (value == nullptr) return target;
-  const std::string text = value;
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return target;
-  target.name = text.substr(0, colon);
-  target.hits = std::strtol(text.c_str() + colon + 1, nullptr, 10);
-  return target;
-}
 
 // Down to the last byte the disk takes, in ever smaller writes.
 void WriteUntilFull(const char* file) {
@@ -95,9 +75,9 @@ void HoldAtPoint() {
 }  // namespace
 
 void ReachKillPoint(const char* name) {
-  static PointTarget kill = ReadTarget("KESTREL_KILL_AT");
-  static PointTarget disk_full = ReadTarget("KESTREL_DISK_FULL_AT");
-  static PointTarget hold = ReadTarget("KESTREL_HOLD_AT");
+  static platform::NamedPoint kill("KESTREL_KILL_AT");
+  static platform::NamedPoint disk_full("KESTREL_DISK_FULL_AT");
+  static platform::NamedPoint hold("KESTREL_HOLD_AT");
   if (kill.Hit(name)) platform::KillCurrentProcess();
   if (disk_full.Hit(name)) FillDisk();
   if (hold.Hit(name)) HoldAtPoint();

@@ -13,27 +13,16 @@ bool LegacyTableLock::Lock(const std::wstring& dbf_path, std::string* error) {
   const c4::LockDeadline deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(10LL * kC4LockWait);
   c4::Error err;
-  for (;;) {
-    // The exclusive lock is a write lock, which the system grants only on a
-    // file open for writing. A table nobody may write keeps its writers out
-    // by itself; the shared lock on it still waits for a run that has it.
-    c4::LockMode mode = c4::LockMode::kExclusive;
-    if (!file_.Open(path, true, &err)) {
-      mode = c4::LockMode::kShared;
-      if (!file_.Open(path, false, &err)) {
-        *error = err.text;
-        return false;
-      }
-    }
-    if (!c4::LockTable(file_, mode, deadline, &err)) {
-      *error = err.text;
-      return false;
-    }
-    if (c4::StillNamedByPath(file_)) return true;
-    // A writer renamed a new table over the file while we waited for it:
-    // the new one is the table now.
-    file_.Close();
+  if (c4::OpenLocked(&file_, path, false, c4::LockMode::kExclusive, deadline, &err)) return true;
+  // Where the exclusive lock needs the file open for writing, a table
+  // nobody may write keeps its writers out by itself; the shared lock on it
+  // still waits for a run that has it.
+  if (err.code == e4lock ||
+      !c4::OpenLocked(&file_, path, false, c4::LockMode::kShared, deadline, &err)) {
+    *error = err.text;
+    return false;
   }
+  return true;
 }
 
 }  // namespace kes

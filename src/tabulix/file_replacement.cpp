@@ -5,26 +5,32 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/c4/kill_point.h"
 #include "platform/file_swap.h"
 #include "platform/file_system.h"
 
 namespace tabulix {
 
 bool FileOps::Exchange(const std::string& a, const std::string& b, std::string* error) {
+  C4_KILL_POINT("exchange");
   return platform::ExchangeFiles(a, b, error);
 }
 
 bool FileOps::Rename(const std::string& from, const std::string& to, std::string* error) {
+  C4_KILL_POINT("rename");
   return platform::RenameWithoutReplacing(from, to, error);
 }
 
 bool FileOps::Remove(const std::string& path, std::string* error) {
-  if (::unlink(path.c_str()) == 0) return true;
+  C4_KILL_POINT("remove");
+  // A file already gone (another run finished the same work) is removed.
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   *error = "cannot remove " + path + ": " + platform::ErrorMessage(errno);
   return false;
 }
 
 bool FileOps::Sync(const std::string& path, std::string* error) {
+  C4_KILL_POINT("sync");
   return platform::SyncToDisk(path, error);
 }
 

@@ -18,6 +18,7 @@ class FileOps {
   virtual ~FileOps() = default;
   virtual bool Exchange(const std::string& a, const std::string& b, std::string* error);
   virtual bool Rename(const std::string& from, const std::string& to, std::string* error);
+  // True also when nothing has that name.
   virtual bool Remove(const std::string& path, std::string* error);
   virtual bool Sync(const std::string& path, std::string* error);
 };

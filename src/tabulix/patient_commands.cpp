@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/c4/kill_point.h"
 #include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/file_data.h"
@@ -101,6 +102,7 @@ int PatientTable::UpdatePatient() {
     Refuse("another patient of the same name and birth date exists");
     return 1;
   }
+  if (!NoteWrite("update", patient_.numero)) return 1;
   StoreRecord();
   const int flushed = d4flush(data);
   d4unlock(data);
@@ -120,6 +122,7 @@ int PatientTable::DeleteByNumber(const std::string& number) {
 
 int PatientTable::DeletePatient() {
   DATA4* data = table_.Handle();
+  if (!NoteWrite("delete", patient_.numero)) return 1;
   d4delete(data);
   int flushed = d4flush(data);
   d4unlock(data);
@@ -133,6 +136,7 @@ int PatientTable::DeletePatient() {
   const std::string folder =
       tabulix::PatientFolderPath(GetPatientFolderRoot(), patient_.numero);
   std::string error;
+  C4_KILL_POINT("patient-folder-remove");
   if (!folder.empty() && tabulix::FolderExists(folder) &&
       !platform::MoveToRecycleBin(folder, &error)) {
     Refuse("the patient folder stays: " + error);

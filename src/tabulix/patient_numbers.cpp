@@ -136,6 +136,7 @@ int PatientTable::AddWithNumber() {
   const bool duplicate = IsDuplicate(false);
   patient_.numero = number;
   if (duplicate) return 2;
+  if (!NoteWrite("add", "")) return 1;
   d4appendStart(data, 0);
   d4recall(data);
   StoreRecord();
@@ -153,6 +154,7 @@ int PatientTable::AppendWithRetries(bool keep_external_id, long retries) {
   if (IsDuplicate(false)) return 2;
   if (!MakeNumero()) return 1;
   const std::string external_id = patient_.extNum;
+  if (!NoteWrite("add", "")) return 1;
   d4appendStart(data, 0);
   d4recall(data);
   StoreRecord();

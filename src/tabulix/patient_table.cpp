@@ -15,6 +15,8 @@ PatientTable::PatientTable(const std::string& table_path, bool verbose, bool rea
 }
 
 PatientTable::~PatientTable() {
+  // The note of a write goes while the lock is held, once all is written.
+  if (write_noted_ && (table_.Handle() == nullptr || d4flush(table_.Handle()) == r4success)) EndWrite();
   relation_.Free();
   table_.Close();
   if (context_.initialized()) context_.InitUndo();

@@ -20,6 +20,10 @@
 #include "tabulix/relation4.h"
 #include "tabulix/table4.h"
 
+namespace tabulix {
+struct TableJournal;
+}
+
 class PatientTable {
  public:
   // `table_path` is the data file's path as "HV_TABULIX" gives it. A run
@@ -77,7 +81,17 @@ class PatientTable {
 
  private:
   int OpenTable();
-  int BringToCurrentLayout();
+  int OpenCurrentTable();
+  // Finishes or undoes the change of the table that a run cut short left
+  // recorded beside it. 0, or -1 with the reason when it cannot.
+  int MendPendingWork(std::string* error);
+  int MendInterruptedWrite(std::string* error);
+  int FinishRecordedWrite(const tabulix::TableJournal& journal, std::string* error);
+  bool MendPatientFile(std::string* error);
+  // Notes the write about to be made in the table's progress record; false
+  // with the reason (printed) when it cannot be noted.
+  bool NoteWrite(const char* what, const std::string& number);
+  void EndWrite();
   void BindFields();
   void CheckFileDataFiles();
   bool LoadUsableRow(long record);
@@ -115,6 +129,7 @@ class PatientTable {
   CPatient patient_;
   bool verbose_;
   bool read_only_;
+  bool write_noted_ = false;
   std::string table_path_;
   std::ostringstream log_;
   // The "Brackwell" folder, read from the registry once per run (the check

@@ -6,10 +6,12 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "tabulix/conversion_mend.h"
 #include "tabulix/layout_conversion.h"
 #include "tabulix/patient_layout.h"
 #include "tabulix/patient_table.h"
 #include "tabulix/table_files.h"
+#include "tabulix/table_journal.h"
 
 namespace {
 
@@ -48,9 +50,7 @@ int PatientTable::Open() {
     Report("the table folder " + folder_ + " does not exist");
     return -1;
   }
-  int opened = OpenTable();
-  if (opened != 0) return opened;
-  opened = BringToCurrentLayout();
+  const int opened = OpenCurrentTable();
   if (opened != 0) return opened;
 
   std::string error;
@@ -99,31 +99,55 @@ int PatientTable::OpenTable() {
   return 0;
 }
 
-int PatientTable::BringToCurrentLayout() {
-  std::string error;
-  if (tabulix::RemoveStaleConversionFiles(table_.Handle(), TableFileName(), &error) != 0) {
-    Report(error);
-    return -1;
+// Each round either opens the table as the command needs it, or changes
+// it (a mend, a conversion) under the exclusive lock so that the next round
+// finds it whole and of the current layout. Rounds repeat only when other
+// runs change the table in between.
+int PatientTable::OpenCurrentTable() {
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string error;
+    if (tabulix::HasPendingTableWork(TableFileName()) && MendPendingWork(&error) != 0) {
+      Report(error);
+      return -1;
+    }
+    SetOpenSettings(context_.Code(), read_only_);
+    const int opened = OpenTable();
+    // Under the lock: a run cut short since the look above is mended first.
+    if (tabulix::HasPendingTableWork(TableFileName())) {
+      table_.Close();
+      continue;
+    }
+    if (opened != 0) return opened;
+    const tabulix::Layout layout = tabulix::RecognizeLayout(table_.Handle());
+    // A current table is whole: files of a conversion beside it without
+    // a record are none of its own (on Windows the old data file of a
+    // conversion just done keeps its name while a waiting run holds it).
+    if (layout == tabulix::Layout::kCurrent) return 0;
+    if (layout == tabulix::Layout::kUnknown) {
+      Report("the table's fields are not those of a patient table");
+      return -1;
+    }
+    table_.Close();
+    if (tabulix::ConvertToCurrentLayout(context_, TableFileName(), layout, &error) < 0) {
+      Report(error);
+      return -1;
+    }
   }
-  const tabulix::Layout layout = tabulix::RecognizeLayout(table_.Handle());
-  if (layout == tabulix::Layout::kCurrent) return 0;
-  if (layout == tabulix::Layout::kUnknown) {
-    Report("the table's fields are not those of a patient table");
-    return -1;
+  Report("the table " + TableFileName() + " kept being changed by other runs while this one opened it");
+  return -1;
+}
+
+int PatientTable::MendPendingWork(std::string* error) {
+  // Read without the lock only to choose the way (the run that wrote it
+  // may be removing it): each way reads it again under the lock.
+  tabulix::TableJournal journal;
+  const std::string folder = tabulix::FindTableFiles(TableFileName()).folder;
+  std::string ignored;
+  if (tabulix::ReadJournal(folder, &journal, &ignored) == 1 && journal.kind == "write") {
+    return MendInterruptedWrite(error);
   }
-  table_.Close();
-  if (tabulix::ConvertToCurrentLayout(context_, TableFileName(), layout, &error) != 0) {
-    Report(error);
-    return -1;
-  }
-  SetOpenSettings(context_.Code(), read_only_);
-  const int opened = OpenTable();
-  if (opened != 0) return opened;
-  if (tabulix::RecognizeLayout(table_.Handle()) != tabulix::Layout::kCurrent) {
-    Report("the converted table does not have the current layout");
-    return -1;
-  }
-  return 0;
+  return tabulix::MendConversion(TableFileName(), context_.Code()->lockWait, error);
 }
 
 int PatientTable::OpenForCommand() {

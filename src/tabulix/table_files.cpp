@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_name_case.h"
+#include "platform/file_system.h"
 
 namespace tabulix {
 
@@ -63,6 +64,12 @@ TableFiles FindConversionFiles(const std::string& folder) { return FilesOf(folde
 bool FileExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string FileIdentityText(const std::string& path) {
+  platform::FileIdentity identity;
+  if (!platform::GetFileIdentity(path, identity)) return std::string();
+  return std::to_string(identity.volume) + ":" + std::to_string(identity.file_id);
 }
 
 }  // namespace tabulix

@@ -26,4 +26,8 @@ TableFiles FindConversionFiles(const std::string& folder);
 
 bool FileExists(const std::string& path);
 
+// What tells the file at `path` from every other file of its volume, and
+// stays with it when it is renamed or exchanged: empty when there is none.
+std::string FileIdentityText(const std::string& path);
+
 }  // namespace tabulix

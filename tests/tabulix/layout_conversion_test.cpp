@@ -17,6 +17,7 @@
 #include "platform/c4/reader_scripts.h"
 #include "support/temp_dir.h"
 #include "tabulix/context4.h"
+#include "tabulix/conversion_mend.h"
 #include "tabulix/layout_conversion.h"
 #include "tabulix/layout_row_copy.h"
 
@@ -270,37 +271,38 @@ TEST_F(LayoutConversionTest, FailureAtAnyReplacementStepLeavesTheOldestTable) {
   ExpectEveryStepUndone(Layout::kOldest);
 }
 
-TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamed) {
+TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamedAndRemovedByTheNextRun) {
   WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
   FailingOps ops({9});
   EXPECT_EQ(Convert(Layout::kMiddle, &ops), -1);
   EXPECT_NE(error_.find("the table was converted"), std::string::npos) << error_;
   EXPECT_NE(error_.find("PATIENT2.FPT"), std::string::npos) << error_;
-  // The table itself is complete; the old memo file waits to be looked at.
+  // The table itself is complete; the record tells the next run to finish.
   std::vector<std::string> names = Names();
-  EXPECT_EQ(names, (std::vector<std::string>{"PATIENT2.FPT", "PATIENTS.DBF", "PATIENTS.cdx", "PATIENTS.fpt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"PATIENT2.FPT", "PATIENTS.DBF", "PATIENTS.cdx", "PATIENTS.fpt",
+                                             "TABULIX.JOURNAL"}));
+  ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
+  ExpectConverted(Layout::kMiddle, kMiddleRows, "PATIENTS.fpt");
 }
 
 // A swap that fails and whose undo fails too leaves a mix of both tables:
-// the leftovers are kept, and the next open refuses, naming them.
-TEST_F(LayoutConversionTest, MixedTablesAreRefusedAndTheirFilesKept) {
+// the next run undoes the rest by the record, and the old table is back.
+TEST_F(LayoutConversionTest, MixedTablesAreUndoneByTheNextRun) {
   WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
+  Files before = FolderFiles(dir_.Utf8());
   FailingOps ops({5, 6});  // the memo's exchange, then undoing the index's
   EXPECT_EQ(Convert(Layout::kMiddle, &ops), -1);
   EXPECT_NE(error_.find("undoing failed too"), std::string::npos) << error_;
   Files mixed = FolderFiles(dir_.Utf8());
-  ASSERT_EQ(mixed.size(), 6u);
+  ASSERT_EQ(mixed.size(), 7u);
 
-  DATA4* table = d4open(context_.Code(), Dbf().c_str());
-  ASSERT_NE(table, nullptr) << error4text(context_.Code());
-  std::string error;
-  EXPECT_EQ(tabulix::RemoveStaleConversionFiles(table, Dbf(), &error), -1);
-  d4close(table);
-  for (const char* name : {"PATIENT2.DBF", "PATIENT2.CDX", "PATIENT2.FPT"}) {
-    EXPECT_NE(error.find(dir_.Utf8(name)), std::string::npos) << error;
-  }
-  EXPECT_EQ(Convert(Layout::kMiddle), -1);
+  // Until it is mended, no conversion begins.
+  EXPECT_EQ(Convert(Layout::kMiddle), 1);
   EXPECT_EQ(FolderFiles(dir_.Utf8()), mixed);
+  ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
+  EXPECT_EQ(FolderFiles(dir_.Utf8()), before);
+  ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
+  ExpectConverted(Layout::kMiddle, kMiddleRows, "PATIENTS.fpt");
 }
 
 TEST_F(LayoutConversionTest, StaleFilesBesideAnUntouchedOldTableAreRemoved) {

@@ -38,6 +38,10 @@ constexpr int r4entry = 5;   // no such record
 constexpr int r4unique = 20;          // a unique tag already holds the key: refused
 constexpr int r4uniqueContinue = 25;  // a unique tag keeps the first row of a key only
 
+// CODE4::accessMode.
+constexpr int OPEN4DENY_NONE = 0;
+constexpr int OPEN4DENY_RW = 2;
+
 // code4indexFormat: the only index format, the compound compact index.
 constexpr int r4cdx = 200;
 
@@ -87,6 +91,9 @@ struct CODE4 {
                          // anything is read, so no other run comes between a check and a
                          // write; 1 opens them without write access under a shared lock,
                          // held together with other readers
+  int accessMode;        // OPEN4DENY_NONE: OPEN4DENY_RW makes a table opened without write
+                         // access take the exclusive lock all the same, keeping out every
+                         // other run while it is read
   int lockAttempts;      // 5: with lockDelay, a wait for the table lock shorter than
   int lockDelay;         // 20: lockWait counts only when it is longer (hundredths of a second)
   int lockEnforce;       // 0: 1 makes field lock checks report unlocked records
@@ -192,6 +199,8 @@ void d4recall(DATA4* data);
 int d4deleted(DATA4* data);
 int d4changed(DATA4* data, int flag);
 int d4flush(DATA4* data);
+// Writes the production index file afresh from the rows (after d4flush).
+int d4reindex(DATA4* data);
 int d4unlock(DATA4* data);
 int d4lockTest(DATA4* data, long recNo);
 

@@ -23,6 +23,7 @@ int Checked(DATA4* data, int result, const c4::Error& err) {
 c4::TableOptions OptionsOf(const CODE4* c4) {
   c4::TableOptions options;
   options.read_only = c4->readOnly != 0;
+  options.exclusive = c4->accessMode == OPEN4DENY_RW;
   options.open_index = c4->autoOpen != 0;
   long long tries = static_cast<long long>(c4->lockAttempts) * c4->lockDelay;
   options.lock_wait = static_cast<int>(std::min<long long>(INT_MAX, std::max<long long>(c4->lockWait, tries)));
@@ -274,6 +275,12 @@ int d4flush(DATA4* data) {
   if (data == nullptr) return e4parmNull;
   c4::Error err;
   return Checked(data, TableOf(data)->Flush(&err), err);
+}
+
+int d4reindex(DATA4* data) {
+  if (data == nullptr) return e4parmNull;
+  c4::Error err;
+  return Checked(data, TableOf(data)->Reindex(&err), err);
 }
 
 // The table lock is held from open to close, so that no other run comes

@@ -19,10 +19,8 @@ namespace c4 {
 class DbfFile {
  public:
   // Opening and reading are apart so that the caller can lock the file
-  // before anything is read from it.
-  bool Open(const std::string& path, bool writable, Error* err) {
-    return file_.Open(path, writable, err);
-  }
+  // before anything is read from it (c4::OpenLocked opens it).
+  RawFile* file_to_open() { return &file_; }
   // Reads the header and every record.
   bool Load(Error* err);
   // Writes the header and end-of-file byte of a new, empty table.

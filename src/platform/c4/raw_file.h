@@ -66,6 +66,10 @@ class StagedFile {
   std::string temp_;  // empty when nothing is staged
 };
 
+// Whether `name` is one that a staged file for `target_name` (both names
+// without a folder) takes before Commit: what a killed run leaves.
+bool IsStagedNameOf(const std::string& name, const std::string& target_name);
+
 // Stages `bytes` for `path` and commits them at once.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err,
                          StageSync sync = StageSync::kNow);

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/c4/c4dll.h"
+#include "platform/c4/kill_point.h"
 
 namespace c4 {
 
@@ -124,6 +126,7 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
     done += n;
   }
   // The rename must never publish a file whose bytes are not all on disk.
+  C4_KILL_POINT("staged-sync");
   bool ok = done == bytes.size() && (sync == StageSync::kLater || ::fsync(fd) == 0);
   int saved = errno;
   if (::close(fd) != 0 && ok) {
@@ -139,6 +142,7 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
 
 bool StagedFile::Commit(Error* err) {
   if (temp_.empty()) return err->Fail(e4write, "nothing staged for " + path_);
+  C4_KILL_POINT("staged-rename");
   if (::rename(temp_.c_str(), path_.c_str()) != 0) {
     int saved = errno;
     ::unlink(temp_.c_str());
@@ -147,6 +151,17 @@ bool StagedFile::Commit(Error* err) {
     return err->Fail(e4write, SystemText("cannot replace", path_));
   }
   temp_.clear();
+  return true;
+}
+
+bool IsStagedNameOf(const std::string& name, const std::string& target_name) {
+  if (name.size() != target_name.size() + 7 || name.compare(0, target_name.size(), target_name) != 0 ||
+      name[target_name.size()] != '.') {
+    return false;
+  }
+  for (size_t i = target_name.size() + 1; i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
   return true;
 }
 

@@ -4,8 +4,10 @@
 #include <io.h>
 
 #include <atomic>
+#include <cctype>
 
 #include "platform/c4/c4dll.h"
+#include "platform/c4/kill_point.h"
 #include "platform/win32_text.h"
 
 namespace c4 {
@@ -146,6 +148,7 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
   if (file == INVALID_HANDLE_VALUE) return err->Fail(e4create, SystemText("cannot create a file beside", path));
   temp_ = name;
   // The rename must never publish a file whose bytes are not all on disk.
+  C4_KILL_POINT("staged-sync");
   bool ok = WriteAllTo(file, bytes) && (sync == StageSync::kLater || FlushFileBuffers(file));
   DWORD saved = GetLastError();
   if (!CloseHandle(file) && ok) {
@@ -161,6 +164,7 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
 
 bool StagedFile::Commit(Error* err) {
   if (temp_.empty()) return err->Fail(e4write, "nothing staged for " + path_);
+  C4_KILL_POINT("staged-rename");
   if (!MoveFileExW(FilePath(temp_).c_str(), FilePath(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | (sync_ == StageSync::kNow ? MOVEFILE_WRITE_THROUGH : 0))) {
     const DWORD saved = GetLastError();
@@ -170,6 +174,20 @@ bool StagedFile::Commit(Error* err) {
     return err->Fail(e4write, SystemText("cannot replace", path_));
   }
   temp_.clear();
+  return true;
+}
+
+bool IsStagedNameOf(const std::string& name, const std::string& target_name) {
+  if (name.size() < target_name.size() + 4 || name.compare(0, target_name.size(), target_name) != 0 ||
+      name[target_name.size()] != '.') {
+    return false;
+  }
+  const std::string suffix = name.substr(target_name.size() + 1);
+  const size_t dash = suffix.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    if (i != dash && !std::isdigit(static_cast<unsigned char>(suffix[i]))) return false;
+  }
   return true;
 }
 

@@ -30,6 +30,7 @@ namespace c4 {
 
 struct TableOptions {
   bool read_only = false;
+  bool exclusive = false;  // the exclusive lock even for reading only
   bool open_index = true;
   int lock_wait = kC4LockWait;  // hundredths of a second
   int default_unique = r4unique;  // how unique tags read from an index act
@@ -125,6 +126,9 @@ class Table : public DATA4 {
   // Commits a changed record and writes every pending change (or the index
   // file alone when it lags behind).
   int Flush(Error* err);
+  // Writes what is pending, then the production index file afresh from
+  // the rows: an index that another run left behind them is made whole.
+  int Reindex(Error* err);
 
   // The memo of the current record, read from the memo file on first use.
   bool LoadMemo(Field* field, Error* err);

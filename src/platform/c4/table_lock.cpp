@@ -58,4 +58,14 @@ bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error*
   return result == RangeResult::kTaken;
 }
 
+bool OpenLocked(RawFile* file, const std::string& path, bool writable, LockMode mode,
+                LockDeadline deadline, Error* err) {
+  writable = writable || (mode == LockMode::kExclusive && ExclusiveLockNeedsWritableFile());
+  for (;;) {
+    if (!file->Open(path, writable, err) || !LockTable(*file, mode, deadline, err)) return false;
+    if (StillNamedByPath(*file)) return true;
+    file->Close();
+  }
+}
+
 }  // namespace c4

@@ -29,8 +29,21 @@ using LockDeadline = std::chrono::steady_clock::time_point;
 // is closed. A timeout fails with e4lock and a sentence naming the file.
 bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error* err);
 
-// Whether `file`'s path still names the open file: a layout conversion
-// renames a new file over the old one while a waiter holds the old one open.
+// Opens the file at `path` and locks it as LockTable does. The lock is
+// always on the file the path names: when another run renamed a new file
+// over the path while this one waited for the old one (a layout conversion
+// does), the new one is opened and locked instead. The file is opened for
+// writing when `writable`, and where the system grants the exclusive lock
+// only on a file open for writing (POSIX write locks), also for that lock;
+// such a file is never written through.
+bool OpenLocked(RawFile* file, const std::string& path, bool writable, LockMode mode,
+                LockDeadline deadline, Error* err);
+
+// Whether the system grants the exclusive lock only on a file open for
+// writing.
+bool ExclusiveLockNeedsWritableFile();
+
+// Whether `file`'s path still names the open file.
 bool StillNamedByPath(const RawFile& file);
 
 // Called, on the waiting thread, each time a lock call finds the lock (or

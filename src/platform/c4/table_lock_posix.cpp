@@ -105,6 +105,8 @@ void UnlockRange(const RawFile& file, LockRange range) {
   ::fcntl(file.fd(), F_OFD_SETLK, &lock);
 }
 
+bool ExclusiveLockNeedsWritableFile() { return true; }
+
 bool StillNamedByPath(const RawFile& file) {
   struct stat open_file, named;
   if (::fstat(file.fd(), &open_file) != 0 || ::stat(file.path().c_str(), &named) != 0) return false;

@@ -63,6 +63,8 @@ void UnlockRange(const RawFile& file, LockRange range) {
   UnlockFileEx(HandleOf(file), 0, 1, 0, &at);
 }
 
+bool ExclusiveLockNeedsWritableFile() { return false; }
+
 bool StillNamedByPath(const RawFile& file) {
   platform::win32::Handle named(CreateFileW(platform::win32::FilePath(file.path()).c_str(), 0,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

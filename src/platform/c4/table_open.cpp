@@ -90,16 +90,10 @@ std::unique_ptr<Table> Table::Open(CODE4* c4, const std::string& name, const Tab
 
 bool Table::OpenFiles(const std::string& path, const TableOptions& options, Error* err) {
   read_only_ = options.read_only;
-  const LockMode mode = read_only_ ? LockMode::kShared : LockMode::kExclusive;
+  const LockMode mode = read_only_ && !options.exclusive ? LockMode::kShared : LockMode::kExclusive;
   const LockDeadline deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(10LL * std::max(0, options.lock_wait));
-  for (;;) {
-    if (!dbf_.Open(path, !read_only_, err) || !LockTable(dbf_.file(), mode, deadline, err)) return false;
-    if (StillNamedByPath(dbf_.file())) break;
-    // Another run renamed a new table over the file while we waited for it:
-    // the new one is the table now.
-    dbf_.Close();
-  }
+  if (!OpenLocked(dbf_.file_to_open(), path, !read_only_, mode, deadline, err)) return false;
   if (!dbf_.Load(err)) return false;
   const DbfLayout& layout = dbf_.layout();
   // A table that names no code page holds the text of the machine it was
@@ -257,6 +251,15 @@ int Table::WriteIndex(Error* err) {
   if (!StageIndex(&staged, err) || !staged.Commit(err)) return err->code;
   index_->dirty = index_->file_behind = false;
   return r4success;
+}
+
+int Table::Reindex(Error* err) {
+  if (read_only_) return err->Fail(e4write, path() + " is open for reading only");
+  const int flushed = Flush(err);
+  if (flushed < 0 || !index_) return flushed;
+  RebuildTags();
+  index_->dirty = true;
+  return WriteIndex(err);
 }
 
 TagIndex* Table::FindTag(const std::string& name) const {

@@ -67,8 +67,8 @@ std::vector<std::string> TabulixMachine::Environment(bool table_env) const {
 namespace {
 
 int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-          const std::string* out_file, const std::string* err_file) {
-  const std::string program = TABULIX_PATH;
+          const std::string* out_file, const std::string* err_file,
+          const std::string& program = TABULIX_PATH) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -100,6 +100,17 @@ int Wait(int pid) {
 RunResult TabulixMachine::Run(const std::vector<std::string>& args, bool table_env) const {
   RunResult result;
   result.code = Wait(Spawn(args, Environment(table_env), &out_file_, &err_file_));
+  result.out = testing_support::ReadFile(out_file_);
+  result.err = testing_support::ReadFile(err_file_);
+  return result;
+}
+
+RunResult TabulixMachine::RunKilledAt(const std::string& kill_at,
+                                      const std::vector<std::string>& args) const {
+  std::vector<std::string> env = Environment(true);
+  env.push_back("TABULIX_KILL_AT=" + kill_at);
+  RunResult result;
+  result.code = Wait(Spawn(args, env, &out_file_, &err_file_, TABULIX_KILLABLE_PATH));
   result.out = testing_support::ReadFile(out_file_);
   result.err = testing_support::ReadFile(err_file_);
   return result;
@@ -139,6 +150,12 @@ RunResult TabulixMachine::RunWithFileSizeLimit(const std::vector<std::string>& a
 
 int TabulixMachine::Start(const std::vector<std::string>& args) const {
   return Spawn(args, Environment(true), nullptr, nullptr);
+}
+
+int TabulixMachine::Start(const std::vector<std::string>& args, const std::string& name) const {
+  const std::string out = dir_.Utf8(name + ".out");
+  const std::string err = dir_.Utf8(name + ".err");
+  return Spawn(args, Environment(true), &out, &err);
 }
 
 std::string TabulixMachine::Read(const std::string& relative) const {

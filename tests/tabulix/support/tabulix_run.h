@@ -31,8 +31,15 @@ class TabulixMachine {
   // The same with no file allowed to grow past `max_file_bytes`: a write
   // beyond it fails as on a full disk.
   RunResult RunWithFileSizeLimit(const std::vector<std::string>& args, long max_file_bytes) const;
+  // Runs the test build of tabulix that ends itself abruptly the n-th time
+  // it reaches the kill point `name` ("<name>:<n>" in `kill_at`), as a
+  // power cut would there.
+  RunResult RunKilledAt(const std::string& kill_at, const std::vector<std::string>& args) const;
   // The same, started without waiting; Wait collects it.
   int Start(const std::vector<std::string>& args) const;
+  // The same with standard output and error kept in the files
+  // "<name>.out" and "<name>.err" of the temporary folder.
+  int Start(const std::vector<std::string>& args, const std::string& name) const;
 
   // Gives "HV_TABULIX" this value instead of TablePath().
   void SetTableVariable(const std::string& value) { table_variable_ = value; }

@@ -1,0 +1,11 @@
+// Only the test build of the tool compiles this file (see kill_point.h).
+
+#include "platform/c4/kill_point.h"
+
+#include "platform/named_kill_point.h"
+
+namespace c4 {
+
+void ReachKillPoint(const char* name) { platform::ReachNamedKillPoint("TABULIX_KILL_AT", name); }
+
+}  // namespace c4

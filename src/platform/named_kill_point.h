@@ -1,0 +1,30 @@
+#pragma once
+
+// What the test builds' kill points share (kestrel/kill_point.h,
+// platform/c4/kill_point.h): an environment variable reads "<name>:<n>",
+// and the n-th time the point <name> is reached the test build acts there:
+// it ends at once, as a power cut would, or does what the variable asks.
+// Without the variable, nothing.
+
+#include <string>
+
+namespace platform {
+
+// One point armed by `variable`, read once.
+class NamedPoint {
+ public:
+  explicit NamedPoint(const char* variable);
+  // True exactly once: the n-th time the armed point is reached.
+  bool Hit(const char* name);
+
+ private:
+  std::string name_;
+  long hits_ = 0;  // 0: no point is armed
+  long reached_ = 0;
+};
+
+// Ends the process at the point that `variable` arms. A program reads one
+// variable here, once.
+void ReachNamedKillPoint(const char* variable, const char* name);
+
+}  // namespace platform

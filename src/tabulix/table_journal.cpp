@@ -1,0 +1,161 @@
+#include "tabulix/table_journal.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/c4/kill_point.h"
+#include "platform/file_swap.h"
+
+namespace tabulix {
+
+namespace {
+
+constexpr const char* kHeader = "tabulix progress record 1";
+constexpr const char* kNewSuffix = ".new";
+
+std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(PathOf(path), ec);
+}
+
+std::string FolderOf(const std::string& dbf_path) {
+  const size_t slash = dbf_path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : dbf_path.substr(0, slash);
+}
+
+std::string Text(const TableJournal& journal) {
+  std::ostringstream text;
+  text << kHeader << "\nkind=" << journal.kind << "\nstage=" << journal.stage << "\n";
+  if (!journal.number.empty()) text << "number=" << journal.number << "\n";
+  if (journal.stage == "add") text << "rows=" << journal.rows << "\n";
+  for (const JournalPair& pair : journal.pairs) {
+    text << "pair=" << pair.fresh << "|" << pair.table << "|" << pair.fresh_id << "|" << pair.table_id << "\n";
+  }
+  text << "end\n";
+  return text.str();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
+    parts.push_back(text.substr(start, end - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+bool Parse(const std::string& text, TableJournal* journal) {
+  std::vector<std::string> lines = Split(text, '\n');
+  if (lines.size() < 4 || lines[0] != kHeader) return false;
+  bool ended = false;
+  for (size_t i = 1; i < lines.size() && !ended; ++i) {
+    const std::string& line = lines[i];
+    const size_t equals = line.find('=');
+    const std::string key = line.substr(0, equals);
+    const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+    if (line == "end") {
+      ended = true;
+    } else if (key == "kind") {
+      journal->kind = value;
+    } else if (key == "stage") {
+      journal->stage = value;
+    } else if (key == "number") {
+      journal->number = value;
+    } else if (key == "rows") {
+      journal->rows = std::strtol(value.c_str(), nullptr, 10);
+    } else if (key == "pair") {
+      std::vector<std::string> parts = Split(value, '|');
+      if (parts.size() != 4 || parts[0].empty() || parts[1].empty() || parts[2].empty()) return false;
+      journal->pairs.push_back({parts[0], parts[1], parts[2], parts[3]});
+    } else {
+      return false;
+    }
+  }
+  if (!ended) return false;
+  if (journal->kind == "convert") {
+    return journal->stage == "build" || (journal->stage == "swap" && journal->pairs.size() == 3);
+  }
+  if (journal->kind != "write") return false;
+  if (journal->stage == "add") return true;
+  return (journal->stage == "update" || journal->stage == "delete") && !journal->number.empty();
+}
+
+bool Fail(const std::string& what, const std::error_code& ec, std::string* error) {
+  *error = what + ": " + ec.message();
+  return false;
+}
+
+}  // namespace
+
+std::string JournalPath(const std::string& folder) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + kJournalName;
+  return folder + "/" + kJournalName;
+}
+
+bool HasPendingTableWork(const std::string& dbf_path) {
+  const std::string path = JournalPath(FolderOf(dbf_path));
+  return Exists(path) || Exists(path + kNewSuffix);
+}
+
+bool WriteJournal(const std::string& folder, const TableJournal& journal, std::string* error) {
+  const std::string path = JournalPath(folder);
+  const std::string next = path + kNewSuffix;
+  {
+    std::ofstream out(PathOf(next), std::ios::binary | std::ios::trunc);
+    out << Text(journal);
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(PathOf(next), ec);
+      *error = "cannot write " + next;
+      return false;
+    }
+  }
+  C4_KILL_POINT("journal-sync");
+  if (!platform::SyncToDisk(next, error)) return false;
+  C4_KILL_POINT("journal-rename");
+  std::error_code ec;
+  std::filesystem::rename(PathOf(next), PathOf(path), ec);
+  if (ec) return Fail("cannot rename " + next + " to " + path, ec, error);
+  C4_KILL_POINT("journal-folder-sync");
+  return platform::SyncToDisk(folder, error);
+}
+
+int ReadJournal(const std::string& folder, TableJournal* journal, std::string* error) {
+  const std::string path = JournalPath(folder);
+  *journal = TableJournal();
+  if (!Exists(path)) return 0;
+  std::ifstream in(PathOf(path), std::ios::binary);
+  if (!in.is_open() && !Exists(path)) return 0;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in.good() && !in.eof()) {
+    *error = "cannot read " + path;
+    return -1;
+  }
+  if (!Parse(text.str(), journal)) {
+    *error = path + " is not a progress record of this tool: move it away";
+    return -1;
+  }
+  return 1;
+}
+
+bool RemoveJournal(const std::string& folder, std::string* error) {
+  const std::string path = JournalPath(folder);
+  C4_KILL_POINT("journal-remove");
+  for (const std::string& name : {path + kNewSuffix, path}) {
+    std::error_code ec;
+    std::filesystem::remove(PathOf(name), ec);
+    if (ec) return Fail("cannot remove " + name, ec, error);
+  }
+  return true;
+}
+
+}  // namespace tabulix
