@@ -16,6 +16,7 @@
 #include "kestrel/logging.h"
 #include "kestrel/migration_marker.h"
 #include "kestrel/upgrade_manager.h"
+#include "tabulix/table_journal.h"
 
 namespace kes {
 
@@ -44,13 +45,14 @@ bool UpgradeManager::BackupDatabase() {
   if (!PrepareBackup()) return false;
   // Held until the last file has moved.
   LegacyTableLock table_lock;
-  if (!legacy_table_.empty()) {
+  if (!check_mode_ && !legacy_table_.empty()) {
     std::string error;
     if (!table_lock.Lock(legacy_table_, &error)) {
       LOG_ERROR("Failed to lock the legacy patient table {}: {}.", U8(legacy_table_), error);
       return false;
     }
   }
+  if (!LegacyTableIsWhole()) return false;
   // A check only copies. A migration marks its backup folder before the
   // first file leaves the archive, so that a run stopped from here on is
   // found and completed by the next one.
@@ -59,6 +61,20 @@ bool UpgradeManager::BackupDatabase() {
     if (!action.Backup()) return false;
   }
   return true;
+}
+
+// A tabulix run cut short in the middle of a change leaves its progress
+// record beside the table, and the table's files are then not to be copied
+// as they stand: the next tabulix command on the table completes the change.
+// Checked under the table's lock, which such a run held.
+bool UpgradeManager::LegacyTableIsWhole() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::LegacyTableIsWhole");
+  if (legacy_table_.empty() || !tabulix::HasPendingTableWork(U8(legacy_table_))) return true;
+  LOG_ERROR(
+      "The legacy patient table {} holds a change that a run of tabulix did not finish ({} beside "
+      "it); run any tabulix command on the table to complete it, then run kestrel again.",
+      U8(legacy_table_), tabulix::kJournalName);
+  return false;
 }
 
 bool UpgradeManager::MarkBackupDir() {
@@ -134,8 +150,9 @@ bool UpgradeManager::PrepareBackupTabulix(const std::wstring& folder) {
     files.push_back(file);
   }
   // A check copies, so that the archive itself is never changed. A
-  // migration moves the table, which its writers must not find half moved.
-  if (!check_mode_) legacy_table_ = ResolveFixedName(folder, kPatientsDbf);
+  // migration moves the table, which its writers must not find half moved:
+  // it holds the table's lock while the files move.
+  legacy_table_ = ResolveFixedName(folder, kPatientsDbf);
   BackupAction action(!check_mode_);
   for (const std::wstring& file : files) {
     action.AddItem(file, base::JoinPath(backup_dir_, LastPathElement(file)));

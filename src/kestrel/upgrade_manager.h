@@ -93,6 +93,9 @@ class UpgradeManager {
   std::wstring CreateBackupDir();
   bool PrepareBackupTabulix(const std::wstring& folder);
   bool PrepareBackupJournal(const std::wstring& folder);
+  // False, with an error line naming the table, when a tabulix run cut
+  // short left the legacy table half-changed.
+  bool LegacyTableIsWhole();
   // The mark of a migration in progress in the backup folder: written
   // before the first legacy file moves, removed once the run has ended
   // well. False, with an error line, when it cannot be written.
@@ -127,8 +130,8 @@ class UpgradeManager {
   bool check_mode_ = false;
   // The check's working folder ".sanity_check", once the backup made it.
   std::wstring sanity_check_dir_;
-  // The legacy patient table's data file that a migration moves; its
-  // exclusive lock is held while the table's files move.
+  // The legacy patient table's data file; a migration holds its exclusive
+  // lock while the table's files move.
   std::wstring legacy_table_;
   // Held from before the run's first look at the archive to its end.
   platform::ArchiveLock archive_lock_;

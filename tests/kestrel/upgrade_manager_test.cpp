@@ -158,6 +158,7 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       {"no table tool", 6, "Tabulix ingest tool not existed."},
       {"database unreadable", 7, "Check failed, Failed to open ZadeziDuru database!"},
       {"lock file is a folder", 1, ".kestrel.lock is not a regular file."},
+      {"table change cut short", 5, "holds a change that a run of tabulix did not finish"},
   };
   for (const CheckFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -170,6 +171,7 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
     if (label == "lock file is a folder") fs::create_directory(archive_ / ".kestrel.lock");
+    if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL.new", "");
     if (label == "database unreadable") {
       InstallScript(Tool::kJournal, "mkdir -p \"$4\" && printf garbage > \"$4/patient.db\"");
     }

@@ -168,6 +168,7 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
       {"no .fpt", 5, "Prepare failed, Failed to backup legacy database!"},
       {"no journal tool", 6, "Prepare failed, Failed to find ZadeziDuru database!"},
       {"no table tool", 6, "Tabulix ingest tool not existed."},
+      {"table change cut short", 5, "holds a change that a run of tabulix did not finish"},
   };
   for (const PreparationFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -184,6 +185,7 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
     if (label == "no .fpt") fs::remove(archive_ / "PATIENTS.FPT");
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
+    if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL", "kind=write\n");
     const Manifest before = TakeManifest();
 
     EXPECT_FALSE(RunUpgrade());
