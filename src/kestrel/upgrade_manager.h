@@ -46,6 +46,8 @@ class UpgradeManager {
 
   int error_code() const { return error_code_; }
   const std::wstring& backup_dir() const { return backup_dir_; }
+  // The run's report file; empty before the run made its reporter.
+  std::wstring report_path() const;
 
  private:
   friend class UpgradeManagerTestPeer;
@@ -115,6 +117,9 @@ class UpgradeManager {
   // True until the migration's run succeeded: up to then a failure or an
   // exception puts the legacy store back into the archive.
   bool store_restorable_ = true;
+  // The quarantine folder when this run made it: a run that fails before
+  // anything was migrated leaves no empty one behind.
+  std::wstring made_quarantine_dir_;
 };
 
 }  // namespace kes
