@@ -74,7 +74,8 @@ add_deb_src() {
 
 fetch_soci_source() {
   mkdir -p "$deps_dir/soci"
-  if ! (cd "$deps_dir/soci" && printf '%s\n' "${soci_files[@]}" | sha256sum --check --quiet - 2>/dev/null); then
+  # Quiet: before the first download the files are missing, which is no fault.
+  if ! (cd "$deps_dir/soci" && printf '%s\n' "${soci_files[@]}" | sha256sum --check --quiet - >/dev/null 2>&1); then
     has_deb_src || add_deb_src
     apt_update_once
     rm -f "$deps_dir"/soci/soci_4.0.3*
