@@ -67,6 +67,15 @@ PatientDirLookup PatientCreator::LookUpPatientDir(const std::wstring& patient_di
                                           : PatientDirLookup::kNotRegistered;
 }
 
+bool PatientCreator::GetRegisteredPatient(const std::wstring& /*patient_dir*/,
+                                          database::Patient& /*patient*/) {
+  return false;
+}
+
+void QuarantineHandler::HandleUnlessRecorded(const std::wstring& /*patient_dir*/,
+                                             const database::Patient* /*patient*/,
+                                             int /*code*/) {}
+
 void QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
                                      const database::Patient* /*patient*/, int /*code*/) {}
 

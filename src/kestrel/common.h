@@ -75,6 +75,9 @@ class PatientCreator {
   // The migrator's question. By default a creator that cannot fail to look
   // up: IsPatientDirExisted decides.
   virtual PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir);
+  // The live patient registered with a folder found registered; false when
+  // it cannot be had. By default there is none.
+  virtual bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient);
 };
 
 class QuarantineHandler {
@@ -88,6 +91,10 @@ class QuarantineHandler {
   // Records a folder's outcome; `patient` is null when none could be read.
   virtual void Handle(const std::wstring& patient_dir, const database::Patient* patient,
                       int code);
+  // Records the outcome as Handle does, unless the same row is recorded
+  // already. By default nothing is done.
+  virtual void HandleUnlessRecorded(const std::wstring& patient_dir,
+                                    const database::Patient* patient, int code);
 };
 
 class Reporter {

@@ -43,6 +43,8 @@ class HvServerPatientDbHandler : public PatientCreator {
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
   // As IsPatientDirExisted, telling a failed lookup apart.
   PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
+  // The live patient of the folder's active row of this repository.
+  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
 
   // Connection pool "QORA" ready and repository registered.
   bool Open();

@@ -104,6 +104,19 @@ void Quarantine::Handle(const std::wstring& patient_dir, const database::Patient
   Insert(MakeRow(patient_dir, patient, code));
 }
 
+void Quarantine::HandleUnlessRecorded(const std::wstring& patient_dir,
+                                      const database::Patient* patient, int code) {
+  kes::TrackMethodLog trace("kes::Quarantine::HandleUnlessRecorded");
+  const database::RepairHistory history = MakeRow(patient_dir, patient, code);
+  int id = 0;
+  if (!database::RepairHistoryDao(kMigrationDatabase).FindSame(history, id)) return;
+  if (id != 0) return;
+  if (Insert(history) != 0) {
+    LOG_INFO("Wrote the history row an interrupted run left out. patient_dir: {}.",
+             base::WideToUtf8(history.patient_dir));
+  }
+}
+
 bool ReadRepoUid(const std::wstring& archive_root, std::wstring& uid) {
   return database::ReadRepoUidFile(archive_root, uid) == database::RepoUidRead::kOk;
 }

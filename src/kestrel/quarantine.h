@@ -38,6 +38,8 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // row when the folder did not move. A failure is logged, not passed on.
   void Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  void HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
+                            int code) override;
 
   const std::wstring& repo_uid() const { return repo_uid_; }
 

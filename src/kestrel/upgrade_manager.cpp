@@ -162,8 +162,6 @@ bool UpgradeManager::CloseRun() {
     LOG_ERROR("Legacy database files remain in {}.", U8(backup_dir_));
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
-  // The migrator's progress line has no line end of its own.
-  std::cout << std::endl;
   reporter_->Finish(error_code_);
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
@@ -189,7 +187,7 @@ bool UpgradeManager::Prepare() {
   bool recovered = true;
   if (!interrupted) {
     recovered = RecoverSanityCheckDir(archive_root_) &&
-                (check_mode_ || RecoverInterruptedMigrations(archive_root_));
+                (check_mode_ || RecoverInterruptedMigrations(archive_root_, &interrupted_since_));
   }
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
@@ -288,6 +286,7 @@ bool UpgradeManager::PrepareMigrator() {
   migrator_->SetValidator(vandle_db_handler_);
   migrator_->SetQuarantineHandler(quarantine_handler);
   migrator_->SetReporter(reporter_);
+  migrator_->SetInterruptedRunStart(interrupted_since_);
   return true;
 }
 

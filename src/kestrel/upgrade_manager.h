@@ -13,6 +13,7 @@
 // legacy_conversion.cpp (the ingest tools) and after_migration.cpp (the
 // migrated-archive list and the server database backup).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,8 @@ class UpgradeManager {
   // The quarantine folder when this run made it: a run that fails before
   // anything was migrated leaves no empty one behind.
   std::wstring made_quarantine_dir_;
+  // When the interrupted migration this run completes began; 0 for none.
+  int64_t interrupted_since_ = 0;
 };
 
 }  // namespace kes

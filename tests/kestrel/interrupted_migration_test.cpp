@@ -248,6 +248,18 @@ void InterruptedMigrationTest::ExpectCompleted(int registered_before, int quaran
       EXPECT_TRUE(fs::is_directory(archive_ / folder)) << folder;
       if (entry.second == 0) {
         ExpectRegisteredOnce(folder);
+        // Its one status-0 history row, also when the run that registered
+        // it was stopped before writing the row: a patient read from
+        // "FILEDATA.TXT" is created at the time of the run. (One read from
+        // the journal keeps its legacy creation time, which tells nothing of
+        // the run that registered it.)
+        if (GetParam().generation == 1) {
+          EXPECT_EQ(Count("Migration",
+                          "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
+                          "%ImageRepo%/" + folder),
+                    1)
+              << folder;
+        }
         ++created;
       } else {
         EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path",

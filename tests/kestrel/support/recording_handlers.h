@@ -44,9 +44,12 @@ class RecordingCreator : public kes::PatientCreator {
   int Create(database::Patient& patient, const std::wstring& patient_dir) override;
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
   kes::PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
+  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
 
   std::map<std::wstring, int> create_codes;  // by last path element; 0 otherwise
   std::vector<std::wstring> registered;      // last path elements already known
+  // Their patients, by last path element; none for the others.
+  std::map<std::wstring, database::Patient> registered_patients;
   std::vector<std::wstring> lookup_failures; // last path elements that cannot be looked up
   std::vector<HandlerCall> created;
   // Runs inside IsPatientDirExisted, before the answer: lets a test change
@@ -62,7 +65,10 @@ class RecordingQuarantineHandler : public kes::QuarantineHandler {
                     int code) override;
   void Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  void HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
+                            int code) override;
   std::vector<HandlerCall> moving;  // HandleMoving calls, by target
+  std::vector<HandlerCall> unless_recorded;
   std::vector<HandlerCall> calls;
   // Whether the target was taken when HandleMoving was called.
   std::vector<bool> target_existed;
