@@ -67,8 +67,11 @@ ExternalProject_Add(soci_external
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
     -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
     # The project's sanitizer flags (cmake/Sanitize.cmake) reach soci too.
-    "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
-    "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}"
+    # soci's own warnings (and its CMake's) are not the project's to mend:
+    # they are silenced, so that a warning in the build log is always ours.
+    -Wno-dev -Wno-deprecated
+    "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -w"
+    "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS} -w"
     "-DCMAKE_SHARED_LINKER_FLAGS=${CMAKE_SHARED_LINKER_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON

@@ -57,6 +57,11 @@ REG
 "$build/tools/sqlserver_instance/sqlserver_instance" VAVIVIRAZO >/dev/null
 
 "$build/tests/kestrel/make_demo_archives" "$archives"
+# An untouched copy of each archive stays beside the one that is migrated,
+# to compare the two.
+for archive in table_archive journal_archive; do
+  cp -a "$archives/$archive" "$archives/$archive.untouched"
+done
 
 # Runs kestrel with the arguments and says how it ended (-1 is 255 here).
 # A report is named after the second its run starts in, so runs are kept a
@@ -93,6 +98,8 @@ done
 
 echo
 echo "Machine folder (WINHOST_ROOT): $WINHOST_ROOT"
+echo "Migrated archives: $archives/table_archive, $archives/journal_archive"
+echo "Untouched copies:  $archives/table_archive.untouched, $archives/journal_archive.untouched"
 echo "Reports: $WINHOST_ROOT/ProgramData/PQ/QoraMigrationTool"
 echo "Log:     $WINHOST_ROOT/ProgramData/PQ/QoraMigrationTool/log/db_upgrade.log"
 echo "Server databases: $WINHOST_ROOT/sqlserver/VAVIVIRAZO"

@@ -74,11 +74,20 @@ add_deb_src() {
 
 fetch_soci_source() {
   mkdir -p "$deps_dir/soci"
-  if ! (cd "$deps_dir/soci" && printf '%s\n' "${soci_files[@]}" | sha256sum --check --quiet - 2>/dev/null); then
+  # Quiet: before the first download the files are missing, which is no fault.
+  if ! (cd "$deps_dir/soci" && printf '%s\n' "${soci_files[@]}" | sha256sum --check --quiet - >/dev/null 2>&1); then
     has_deb_src || add_deb_src
     apt_update_once
     rm -f "$deps_dir"/soci/soci_4.0.3*
-    (cd "$deps_dir/soci" && apt-get source --download-only "soci=4.0.3-1")
+    echo "setup: fetching Debian's soci source into $deps_dir/soci"
+    # apt's progress and notices (and, as root, its note on the download
+    # folder) are shown only when the download fails.
+    local output
+    if ! output=$(cd "$deps_dir/soci" && apt-get source --download-only "soci=4.0.3-1" 2>&1); then
+      echo "$output" >&2
+      echo "setup: fetching Debian's soci source failed" >&2
+      exit 1
+    fi
   fi
   (cd "$deps_dir/soci" && printf '%s\n' "${soci_files[@]}" | sha256sum --check --quiet -) || {
     echo "setup: Debian's soci source in $deps_dir/soci does not match the pinned checksums" >&2

@@ -59,7 +59,6 @@ void UpgradeManager::WriteUpgradeHistory() {
 }
 
 void UpgradeManager::BackupQoraDB() {
-  kes::TrackMethodLog trace("kes::UpgradeManager::BackupQoraDB");
   const std::wstring tool = base::GetDbBackupToolPath();
   if (!base::PathExists(tool)) {
     reporter_->SetDbBackupResult(false, "Can't find " + U8(tool));

@@ -105,18 +105,20 @@ bool ParseCmdLine(int argc, const wchar_t* const* argv, std::wstring* archive_ro
   return true;
 }
 
-bool LoadQoraConfig() {
+bool LoadQoraConfig(std::string* failure) {
   TrackMethodLog trace("kes::LoadQoraConfig");
   const std::wstring path = base::GetQoraConfigFilePath();
+  const char* text = nullptr;
   if (!base::PathExists(path)) {
-    LOG_FATAL("QORA config file doesn't exist.");
-    return false;
+    text = "QORA config file doesn't exist.";
+  } else if (!config::QoraConfigFile::Instance()->LoadConfig(path)) {
+    text = "Failed to load QORA config file.";
+  } else {
+    return true;
   }
-  if (!config::QoraConfigFile::Instance()->LoadConfig(path)) {
-    LOG_FATAL("Failed to load QORA config file.");
-    return false;
-  }
-  return true;
+  LOG_FATAL("{}", text);
+  if (failure) *failure = text;
+  return false;
 }
 
 }  // namespace kes

@@ -20,7 +20,8 @@ bool ParseCmdLine(int argc, const wchar_t* const* argv, std::wstring* archive_ro
                   int* report_level, bool* check, bool* force);
 
 // Loads the imaging server's "config.json" into the configuration object.
-// False, with a critical log line, when the file is missing or unreadable.
-bool LoadQoraConfig();
+// False, with a critical log line, when the file is missing or unreadable;
+// `failure` (when given) then holds that line's text.
+bool LoadQoraConfig(std::string* failure = nullptr);
 
 }  // namespace kes

@@ -69,6 +69,17 @@ PatientDirLookup PatientCreator::LookUpPatientDir(const std::wstring& patient_di
 
 bool PatientCreator::CreateFailedOnServer() { return false; }
 
+bool PatientCreator::GetRegisteredPatient(const std::wstring& /*patient_dir*/,
+                                          database::Patient& /*patient*/) {
+  return false;
+}
+
+bool QuarantineHandler::HandleUnlessRecorded(const std::wstring& /*patient_dir*/,
+                                             const database::Patient* /*patient*/,
+                                             int /*code*/) {
+  return true;
+}
+
 bool QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
                                      const database::Patient* /*patient*/, int /*code*/) {
   return true;

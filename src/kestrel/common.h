@@ -80,6 +80,9 @@ class PatientCreator {
   // patient's data, so that a later run may succeed. By default no such
   // failure is the server's.
   virtual bool CreateFailedOnServer();
+  // The live patient registered with a folder found registered; false when
+  // it cannot be had. By default there is none.
+  virtual bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient);
 };
 
 class QuarantineHandler {
@@ -96,6 +99,11 @@ class QuarantineHandler {
   // False when the record could not be written.
   virtual bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
                       int code);
+  // Records the outcome as Handle does, unless the same row is recorded
+  // already. False when the record could not be written. By default
+  // nothing is done.
+  virtual bool HandleUnlessRecorded(const std::wstring& patient_dir,
+                                    const database::Patient* patient, int code);
 };
 
 class Reporter {

@@ -6,14 +6,18 @@
 
 namespace kes {
 
-int RunGuarded(const std::function<int()>& run) {
+int RunGuarded(const std::function<int()>& run,
+               const std::function<void(const std::string&)>& on_failure) {
+  std::string failure;
   try {
     return run();
   } catch (const std::exception& e) {
-    LOG_FATAL("Unexpected error, the run stops: {}", e.what());
+    failure = std::string("Unexpected error, the run stops: ") + e.what();
   } catch (...) {
-    LOG_FATAL("Unexpected error of an unknown kind, the run stops.");
+    failure = "Unexpected error of an unknown kind, the run stops.";
   }
+  LOG_FATAL("{}", failure);
+  if (on_failure) on_failure(failure);
   return -1;
 }
 

@@ -6,11 +6,14 @@
 // with nothing said.
 
 #include <functional>
+#include <string>
 
 namespace kes {
 
 // The result of `run`; -1 when it throws, after a critical log line that
-// names the exception.
-int RunGuarded(const std::function<int()>& run);
+// names the exception and a call of `on_failure` (when given) with the
+// line's text, for the console.
+int RunGuarded(const std::function<int()>& run,
+               const std::function<void(const std::string&)>& on_failure = nullptr);
 
 }  // namespace kes

@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "base/uuid.h"
 #include "database/image_repo_dao.h"
+#include "database/patient_conversion.h"
 #include "database/registered_pool.h"
 #include "database/repair_history.h"
 #include "database/repair_status.h"
@@ -78,6 +79,22 @@ PatientDirLookup HvServerPatientDbHandler::LookUpPatientDir(const std::wstring& 
   } catch (const std::exception& e) {
     LOG_ERROR("Failed to find patient dir in DB. Error: {}.", e.what());
     return PatientDirLookup::kFailed;
+  }
+}
+
+bool HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_dir,
+                                                    database::Patient& patient) {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::GetRegisteredPatient");
+  const std::wstring path = Rebase(patient_dir);
+  try {
+    soci::session session(database::GetRegisteredPool(database_key_));
+    session << "SELECT P.* FROM patient AS P INNER JOIN patient_dir AS D ON D.patient_id=P.id "
+               "WHERE D.path=:path AND D.active=1 AND P.deleted=0 AND P.image_repo_id=:image_repo_id",
+        soci::use(path, "path"), soci::use(repository_.id, "image_repo_id"), soci::into(patient);
+    return session.got_data();
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to read the patient of {} from DB. Error: {}.", U8(patient_dir), e.what());
+    return false;
   }
 }
 

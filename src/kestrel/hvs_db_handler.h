@@ -47,6 +47,8 @@ class HvServerPatientDbHandler : public PatientCreator {
   // After a Create that gave 8: whether the insert failed for the server's
   // or the machine's sake rather than the record's.
   bool CreateFailedOnServer() override;
+  // The live patient of the folder's active row of this repository.
+  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
 
   // Connection pool "QORA" ready and repository registered.
   bool Open();

@@ -60,17 +60,30 @@ std::wstring GetToolDataDir() { return CreatedSubfolder(GetDataDir(), kToolDirNa
 
 std::wstring GetLogDir() { return CreatedSubfolder(GetToolDataDir(), kLogDirName); }
 
-bool InitLogging() {
+std::wstring GetLogFilePath() {
   const std::wstring log_dir = GetLogDir();
-  if (log_dir.empty()) return false;
+  return log_dir.empty() ? L"" : base::JoinPath(log_dir, kLogFileName);
+}
+
+bool InitLogging(std::string* failure) {
+  const std::wstring data_dir = GetDataDir();
+  const std::wstring log_path = GetLogFilePath();
+  if (log_path.empty()) {
+    if (failure) {
+      *failure = data_dir.empty() ? "the common application-data folder cannot be found"
+                                  : "its folder cannot be made in " + base::WideToUtf8(data_dir);
+    }
+    return false;
+  }
   // The sink takes a narrow file name, which on this platform is UTF-8.
-  const std::string log_file = base::WideToUtf8(base::JoinPath(log_dir, kLogFileName));
+  const std::string log_file = base::WideToUtf8(log_path);
   std::shared_ptr<spdlog::logger> logger;
   try {
     logger = spdlog::rotating_logger_mt(kLoggerName, log_file, kMaxLogFileBytes, kMaxLogFiles);
-  } catch (const spdlog::spdlog_ex&) {
+  } catch (const spdlog::spdlog_ex& e) {
     // The file exists but cannot be opened (locked, no rights): without its
     // log the tool must not run, as with no log folder at all.
+    if (failure) *failure = e.what();
     return false;
   }
   logger->set_level(spdlog::level::debug);

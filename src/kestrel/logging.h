@@ -39,11 +39,14 @@ std::wstring GetToolDataDir();
 // "log" in GetToolDataDir(), created when missing; empty on failure.
 std::wstring GetLogDir();
 
+// "db_upgrade.log" in GetLogDir(); empty when the log folder is.
+std::wstring GetLogFilePath();
+
 // Installs the rotating file logger "file_logger" on "db_upgrade.log" in the
 // log folder as the default logger, at debug level. False when the log
 // folder is empty or the log file cannot be opened; the default logger is
-// then left as it was.
-bool InitLogging();
+// then left as it was, and `failure` (when given) says why, for the console.
+bool InitLogging(std::string* failure = nullptr);
 
 // True once a line of the log that InitLogging installed could not be
 // written (a full disk): the run's record is then not whole.

@@ -7,6 +7,7 @@
 #include "base/file_util.h"
 #include "base/json_util.h"
 #include "base/path.h"
+#include "base/time_util.h"
 #include "kestrel/dir_entries.h"
 #include "platform/file_swap.h"
 
@@ -19,6 +20,7 @@ namespace {
 const char kFilesKey[] = "files";
 const char kSourceKey[] = "source";
 const char kBackupKey[] = "backup";
+const char kStartedKey[] = "started";
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
@@ -106,6 +108,7 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
   }
   Json::Value root(Json::objectValue);
   root[kFilesKey] = list;
+  root[kStartedKey] = Json::Int64(base::NowSeconds());
   std::string text;
   base::JsonToString(root, text);
 
@@ -117,7 +120,7 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
 }
 
 bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
-                         std::vector<MarkedFile>& files, std::string* error) {
+                         std::vector<MarkedFile>& files, std::string* error, int64_t* started) {
   std::string text;
   if (!base::ReadFileToString(base::JoinPath(backup_dir, kMigrationMarkerName), text, false)) {
     return Fail("the mark cannot be read", error);
@@ -135,6 +138,7 @@ bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& b
     read.push_back(file);
   }
   files = read;
+  if (started) *started = root[kStartedKey].isInt64() ? root[kStartedKey].asInt64() : 0;
   return true;
 }
 

@@ -11,6 +11,7 @@
 // holds when the archive is reached under another name (a mapped drive and
 // its network path).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,19 @@ struct MarkedFile {
 
 // Writes the mark into `backup_dir` so that it survives a power cut: the
 // file reaches the disk whole under its name, and so do the folders up to
-// the archive root. Never replaces an existing mark. False with `error`
-// set when it could not be made.
+// the archive root. The mark holds the time it was written. Never replaces
+// an existing mark. False with `error` set when it could not be made.
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
                           const std::vector<MarkedFile>& files, std::string* error);
 
-// The mark's files, their paths made whole on `archive_root`. False with
-// `error` set when the mark cannot be read, is not one of ours, or names a
-// path outside the archive root or a backup place outside `backup_dir`.
+// The mark's files, their paths made whole on `archive_root`, and (when
+// `started` is given) the time it was written in seconds since the epoch,
+// 0 for a mark that does not say. False with `error` set when the mark
+// cannot be read, is not one of ours, or names a path outside the archive
+// root or a backup place outside `backup_dir`.
 bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
-                         std::vector<MarkedFile>& files, std::string* error);
+                         std::vector<MarkedFile>& files, std::string* error,
+                         int64_t* started = nullptr);
 
 bool HasMigrationMarker(const std::wstring& backup_dir);
 

@@ -124,11 +124,12 @@ void CloseBackupDir(const std::wstring& backup_dir) {
            U8(backup_dir));
 }
 
-bool RecoverBackupDir(const std::wstring& archive_root, const std::wstring& backup_dir) {
+bool RecoverBackupDir(const std::wstring& archive_root, const std::wstring& backup_dir,
+                      int64_t* started) {
   LOG_INFO("Found the backup folder {} of an interrupted migration.", U8(backup_dir));
   std::vector<MarkedFile> files;
   std::string error;
-  if (!ReadMigrationMarker(archive_root, backup_dir, files, &error)) {
+  if (!ReadMigrationMarker(archive_root, backup_dir, files, &error, started)) {
     LOG_ERROR("Cannot read the mark of the backup folder {} of an interrupted migration: {}.",
               U8(backup_dir), error);
     return false;
@@ -141,12 +142,18 @@ bool RecoverBackupDir(const std::wstring& archive_root, const std::wstring& back
 
 }  // namespace
 
-bool RecoverInterruptedMigrations(const std::wstring& archive_root) {
+bool RecoverInterruptedMigrations(const std::wstring& archive_root, int64_t* interrupted_since) {
   TrackMethodLog track("kes::RecoverInterruptedMigrations");
+  if (interrupted_since) *interrupted_since = 0;
   std::vector<std::wstring> dirs;
   if (!FindMarkedBackupDirs(archive_root, dirs)) return false;
   for (const std::wstring& dir : dirs) {
-    if (!RecoverBackupDir(archive_root, dir)) return false;
+    int64_t started = 0;
+    if (!RecoverBackupDir(archive_root, dir, &started)) return false;
+    if (interrupted_since && started != 0 &&
+        (*interrupted_since == 0 || started < *interrupted_since)) {
+      *interrupted_since = started;
+    }
   }
   return true;
 }

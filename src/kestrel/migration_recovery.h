@@ -8,6 +8,7 @@
 // over on the whole store: the folders registered already are then reported
 // as such, those in "Quarantine" are passed over, and the rest migrate.
 
+#include <cstdint>
 #include <string>
 
 namespace kes {
@@ -22,7 +23,12 @@ namespace kes {
 // False, with an error line naming the folder, when a mark cannot be read
 // or a file cannot be moved back; that folder keeps its mark. True at once
 // when there is no backup folder.
-bool RecoverInterruptedMigrations(const std::wstring& archive_root);
+//
+// `interrupted_since` (when given) receives when the earliest of the
+// recovered runs began, in seconds since the epoch; 0 when none was found
+// or its mark does not say.
+bool RecoverInterruptedMigrations(const std::wstring& archive_root,
+                                  int64_t* interrupted_since = nullptr);
 
 // Whether a backup folder of the archive carries the mark of a migration
 // that did not end.

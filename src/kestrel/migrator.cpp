@@ -1,6 +1,7 @@
 #include "kestrel/migrator.h"
 
 #include <chrono>
+#include <ctime>
 #include <exception>
 #include <iostream>
 
@@ -96,6 +97,8 @@ bool Migrator::Run() {
     LOG_ERROR("{} patient DIR(s) not finished; the migration must run again.",
               unfinished_folders_);
   }
+  // Whatever is printed next starts on a line of its own.
+  if (n > 0) std::cout << std::endl;
   return true;
 }
 
@@ -156,12 +159,23 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
   }
 }
 
+void Migrator::RecordInterruptedRegistration(const std::wstring& patient_dir) {
+  database::Patient patient;
+  if (!creator_->GetRegisteredPatient(patient_dir, patient)) return;
+  std::tm created = patient.create_time;
+  created.tm_isdst = -1;  // the stored time is local; let the system say whether DST held
+  if (std::mktime(&created) < interrupted_run_start_) return;
+  const bool recorded = quarantine_handler_->HandleUnlessRecorded(patient_dir, &patient, database::Ok);
+  NoteOutcome(patient_dir, recorded, false);
+}
+
 void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   kes::TrackMethodLog trace("kes::Migrator::HandlePatientDir");
   const std::string path = U8(patient_dir);
   switch (creator_->LookUpPatientDir(patient_dir)) {
     case PatientDirLookup::kRegistered:
       LOG_WARN("No need migrate lumaro patient. path:{}.", path);
+      if (interrupted_run_start_ != 0) RecordInterruptedRegistration(patient_dir);
       reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
       return;
     case PatientDirLookup::kFailed: {

@@ -6,6 +6,7 @@
 // folders that cannot be migrated, photo move, registration, history and
 // report.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class Migrator {
   void SetValidator(std::shared_ptr<PatientValidator> validator);
   void SetQuarantineHandler(std::shared_ptr<QuarantineHandler> quarantine_handler);
   void SetReporter(std::shared_ptr<Reporter> reporter);
+  // When an interrupted migration of the archive began (seconds since the
+  // epoch), 0 when none did: a folder whose patient that run registered may
+  // lack the history row the run was stopped before writing.
+  void SetInterruptedRunStart(int64_t seconds) { interrupted_run_start_ = seconds; }
 
   // Every handler set, a known data type and an existing archive root.
   bool IsReady();
@@ -60,6 +65,10 @@ class Migrator {
 
  private:
   void CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs);
+  // The history row of a registered folder whose patient the interrupted
+  // run created, when it has none; a folder registered before that run is
+  // someone else's and left alone.
+  void RecordInterruptedRegistration(const std::wstring& patient_dir);
   bool ReadJournalPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
                           database::Patient& patient);
   bool ReadFileDataPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
@@ -85,6 +94,7 @@ class Migrator {
   std::shared_ptr<PatientValidator> validator_;
   std::shared_ptr<PatientCreator> creator_;
   int unfinished_folders_ = 0;
+  int64_t interrupted_run_start_ = 0;
 };
 
 }  // namespace kes

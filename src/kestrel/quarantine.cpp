@@ -105,6 +105,22 @@ bool Quarantine::Handle(const std::wstring& patient_dir, const database::Patient
   return Insert(MakeRow(patient_dir, patient, code)) != 0;
 }
 
+bool Quarantine::HandleUnlessRecorded(const std::wstring& patient_dir,
+                                      const database::Patient* patient, int code) {
+  kes::TrackMethodLog trace("kes::Quarantine::HandleUnlessRecorded");
+  const database::RepairHistory history = MakeRow(patient_dir, patient, code);
+  int id = 0;
+  if (!database::RepairHistoryDao(kMigrationDatabase).FindSame(history, id)) {
+    LOG_ERROR("Look up history failed. patient_dir: {}.", base::WideToUtf8(history.patient_dir));
+    return false;
+  }
+  if (id != 0) return true;
+  if (Insert(history) == 0) return false;
+  LOG_INFO("Wrote the history row an interrupted run left out. patient_dir: {}.",
+           base::WideToUtf8(history.patient_dir));
+  return true;
+}
+
 bool ReadRepoUid(const std::wstring& archive_root, std::wstring& uid) {
   return database::ReadRepoUidFile(archive_root, uid) == database::RepoUidRead::kOk;
 }

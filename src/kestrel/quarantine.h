@@ -40,6 +40,8 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // row could not be written or corrected.
   bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  bool HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
+                            int code) override;
 
   const std::wstring& repo_uid() const { return repo_uid_; }
 

@@ -14,6 +14,7 @@
 #include "kestrel/archive_rules.h"
 #include "kestrel/check_report.h"
 #include "kestrel/common.h"
+#include "kestrel/dir_entries.h"
 #include "kestrel/hvs_db_handler.h"
 #include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
@@ -82,6 +83,10 @@ UpgradeManager::UpgradeManager(const std::wstring& archive_root, int report_leve
 UpgradeManager::~UpgradeManager() {
   migrator_.reset();
   vandle_db_handler_.reset();
+}
+
+std::wstring UpgradeManager::report_path() const {
+  return reporter_ ? reporter_->report_path() : std::wstring();
 }
 
 bool UpgradeManager::Upgrade() {
@@ -162,13 +167,13 @@ bool UpgradeManager::CloseRun() {
       LOG_ERROR("Restore of the legacy database failed: {}.", e.what());
       restored = false;
     }
+    // Only an empty folder goes.
+    if (!made_quarantine_dir_.empty()) base::RemovePath(made_quarantine_dir_);
   }
   if (!restored) {
     LOG_ERROR("Legacy database files remain in {}.", U8(backup_dir_));
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
-  // The migrator's progress line has no line end of its own.
-  std::cout << std::endl;
   reporter_->Finish(error_code_);
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
@@ -239,7 +244,7 @@ int UpgradeManager::RecoverEarlierRuns() {
   kes::TrackMethodLog trace("kes::UpgradeManager::RecoverEarlierRuns");
   if (check_mode_ && HasInterruptedMigration(archive_root_)) return kInterruptedMigrationCode;
   const bool recovered = RecoverSanityCheckDir(archive_root_) &&
-                         (check_mode_ || RecoverInterruptedMigrations(archive_root_));
+                         (check_mode_ || RecoverInterruptedMigrations(archive_root_, &interrupted_since_));
   return recovered ? 0 : 5;
 }
 
@@ -253,12 +258,15 @@ bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
     error_code_ = 2;
     return false;
   }
+  const bool had_quarantine_dir =
+      GetEntryType(ResolveFixedName(archive_root_, L"Quarantine")) == EntryType::kFolder;
   quarantine_dir = base::GetQuarantineDir(archive_root_);
   if (quarantine_dir.empty()) {
     LOG_ERROR("Failed to create quarantine folder in {}.", U8(archive_root_));
     error_code_ = 9;
     return false;
   }
+  if (!had_quarantine_dir) made_quarantine_dir_ = quarantine_dir;
   try {
     creator = std::make_shared<HvServerPatientDbHandler>(server_name, archive_root_);
   } catch (const std::exception& e) {
@@ -319,6 +327,7 @@ bool UpgradeManager::PrepareMigrator() {
   migrator_->SetValidator(vandle_db_handler_);
   migrator_->SetQuarantineHandler(quarantine_handler);
   migrator_->SetReporter(reporter_);
+  migrator_->SetInterruptedRunStart(interrupted_since_);
   return true;
 }
 

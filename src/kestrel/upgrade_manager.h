@@ -14,6 +14,7 @@
 // legacy_conversion.cpp (the ingest tools) and after_migration.cpp (the
 // migrated-archive list and the server database backup).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ class UpgradeManager {
 
   int error_code() const { return error_code_; }
   const std::wstring& backup_dir() const { return backup_dir_; }
+  // The run's report file; empty before the run made its reporter.
+  std::wstring report_path() const;
 
  private:
   friend class UpgradeManagerTestPeer;
@@ -140,6 +143,11 @@ class UpgradeManager {
   // True until the migrator has handled the folders: up to then a failure
   // or an exception puts the legacy store back into the archive.
   bool store_restorable_ = true;
+  // The quarantine folder when this run made it: a run that fails before
+  // anything was migrated leaves no empty one behind.
+  std::wstring made_quarantine_dir_;
+  // When the interrupted migration this run completes began; 0 for none.
+  int64_t interrupted_since_ = 0;
 };
 
 }  // namespace kes

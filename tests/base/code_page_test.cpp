@@ -29,7 +29,7 @@ TEST(CodePageTest, EmbeddedNulIsKept) {
 }
 
 TEST(CodePageTest, Utf8RoundTrips) {
-  const std::wstring samples[] = {L"plain", L"Zo\u00eb", L"\u4e2d\u6587", L"\U0001F600 emoji", std::wstring(1, 0x10FFFF)};
+  const std::wstring samples[] = {L"plain", L"Zo\u00eb", L"\u4e2d\u6587", L"\U0001F600 emoji", L"\U0010FFFF"};
   for (const auto& text : samples) EXPECT_EQ(base::Utf8ToWide(base::WideToUtf8(text)), text);
   EXPECT_EQ(base::WideToUtf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
 }

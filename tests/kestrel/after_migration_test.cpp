@@ -93,6 +93,8 @@ TEST_F(AfterMigrationTest, ResultFileBecomesTheReportLine) {
     EXPECT_EQ(testing_support::ReadFile(temp_.path() / "backup_args.txt"), "--Backup\n");
     EXPECT_TRUE(log_.HasLine("INFO", "Tool exit code: 0."));
   }
+  // The backup runs without a method trace of its own.
+  EXPECT_FALSE(Contains(log_.Text(), "kes::UpgradeManager::BackupQoraDB")) << log_.Text();
 }
 
 TEST_F(AfterMigrationTest, MissingProgramIsAFailedBackup) {

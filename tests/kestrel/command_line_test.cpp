@@ -1,6 +1,8 @@
 // The kestrel program run as a child process, as a person or a script runs
 // it, on a machine folder made for the test.
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/support/child_process.h"
+#include "kestrel/support/unprivileged.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -122,19 +125,93 @@ TEST_F(KestrelCommandLineTest, HelpWaitsForAKeyAtATerminal) {
   EXPECT_EQ(result.out, std::string(kUsage) + "\nPress any key to continue . . .");
 }
 
-TEST_F(KestrelCommandLineTest, WithoutALogFolderEndsSilently) {
-  fs::remove_all(machine_.path() / "ProgramData");
-  ExpectOutput(Run({"-h"}), "", "");
-}
+// Every run that ends with -1 after the command line was read says why in
+// one line on standard error, naming the log and the report where they
+// exist.
+TEST_F(KestrelCommandLineTest, AFailedRunSaysWhyOnStandardError) {
+  const std::string log = machine_.Utf8(kLogFile);
+  const std::string config = machine_.Utf8(kConfigFile);
+  const std::string tool_dir = machine_.Utf8("ProgramData/PQ/QoraMigrationTool");
+  enum Setup { kNoConfig, kEmptyConfig, kBadConfig, kNoLegacyStore, kNoServer, kReadOnlyLog,
+               kReadOnlyReportFolder, kNoLogFolder };
+  const struct {
+    const char* label;
+    Setup setup;
+    std::vector<std::string> arguments;
+    std::string err;  // the line up to the report's name, whose time varies
+    bool report;      // whether the line names a report
+    std::string log_line;
+  } cases[] = {
+      {"no config", kNoConfig, {"-f", archive_},
+       "Migration failed: QORA config file doesn't exist. (config: " + config + ", log: " + log + ")",
+       false, "QORA config file doesn't exist."},
+      {"empty config", kEmptyConfig, {"-f", archive_},
+       "Migration failed: Failed to load QORA config file. (config: " + config + ", log: " + log + ")",
+       false, "Failed to load QORA config file."},
+      {"malformed config", kBadConfig, {"-f", archive_},
+       "Migration failed: Failed to load QORA config file. (config: " + config + ", log: " + log + ")",
+       false, "Load QORA config failed."},
+      {"no legacy store", kNoLegacyStore, {"-f", archive_},
+       "Migration failed: Invalid image repository! (log: " + log + ", report: " + tool_dir +
+           "/migration_report-",
+       true, "Prepare failed, Invalid image repository!"},
+      {"no legacy store, check", kNoLegacyStore, {"-c", archive_},
+       "Sanity check failed: Invalid image repository! (log: " + log + ", report: " + tool_dir +
+           "/sanity_check_report-",
+       true, "Check failed, Invalid image repository!"},
+      {"no server instance", kNoServer, {"-f", archive_},
+       "Migration failed: Failed to connect Lumaro database! Please verify SQL Server is "
+       "installed! (log: " + log + ", report: " + tool_dir + "/migration_report-",
+       true, "Prepare failed, Failed to connect Lumaro database!"},
+      {"report folder read-only", kReadOnlyReportFolder, {"-c", archive_},
+       "Sanity check failed: Unexpected error, the run stops: Failed to create report file " +
+           tool_dir + "/sanity_check_report-",
+       false, "Unexpected error, the run stops: Failed to create report file"},
+      {"log folder read-only", kReadOnlyLog, {"-c", archive_},
+       "Cannot start the log: Failed opening file " + log + " for writing: Permission denied",
+       false, ""},
+      {"no ProgramData", kNoLogFolder, {"-c", archive_},
+       "Cannot start the log: the common application-data folder cannot be found", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(machine_.path() / "ProgramData");
+    fs::create_directories(machine_.path() / "ProgramData");
+    fs::remove_all(archive_);
+    fs::create_directories(archive_);
+    fs::remove(config);
+    if (c.setup >= kNoLegacyStore) WriteConfig(archive_);
+    if (c.setup == kEmptyConfig) testing_support::WriteFile(config, "");
+    if (c.setup == kBadConfig) testing_support::WriteFile(config, "{ not json");
+    if (c.setup == kNoServer) fs::create_directories(archive_ + "/.trq_data");
+    if (c.setup == kNoLogFolder) fs::remove_all(machine_.path() / "ProgramData");
+    std::unique_ptr<testing_support::ScopedUnprivileged> nobody;
+    if (c.setup == kReadOnlyLog || c.setup == kReadOnlyReportFolder) {
+      fs::create_directories(tool_dir + "/log");
+      // The log of an earlier run stays writable in a folder that is not.
+      if (c.setup == kReadOnlyReportFolder) testing_support::WriteFile(log, "");
+      nobody = std::make_unique<testing_support::ScopedUnprivileged>(machine_.path());
+      fs::permissions(tool_dir + "/log", fs::owner_read | fs::owner_exe);
+      fs::permissions(tool_dir, fs::owner_read | fs::owner_exe);
+    }
+    const ChildResult result = Run(c.arguments);
+    if (nobody) {
+      fs::permissions(tool_dir, fs::owner_all);
+      fs::permissions(tool_dir + "/log", fs::owner_all);
+      nobody.reset();
+    }
 
-TEST_F(KestrelCommandLineTest, MigrationNeedsTheServersConfiguration) {
-  ExpectOutput(Run({archive_}), "", "");
-  EXPECT_TRUE(HasLogLine("FATAL", "QORA config file doesn't exist.")) << Log();
-  EXPECT_TRUE(HasLogLine("ERROR", "Load QORA config failed.")) << Log();
-
-  testing_support::WriteFile(machine_.path() / kConfigFile, "{ not json");
-  ExpectOutput(Run({archive_}), "", "");
-  EXPECT_TRUE(HasLogLine("FATAL", "Failed to load QORA config file.")) << Log();
+    EXPECT_EQ(result.exit_code, kFailed);
+    EXPECT_EQ(result.err.compare(0, c.err.size(), c.err), 0) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.find(".txt)\n") != std::string::npos, c.report) << result.err;
+    if (!c.log_line.empty()) {
+      EXPECT_NE(Log().find(c.log_line), std::string::npos) << Log();
+    }
+    // A run that made the quarantine folder and migrated nothing takes it
+    // away; the archive's uid file would stay.
+    EXPECT_FALSE(fs::exists(archive_ + "/Quarantine"));
+  }
 }
 
 // The archive is not the server's patient root: the person at the console
@@ -241,7 +318,10 @@ TEST_F(KestrelCommandLineTest, AnUnhandledErrorEndsTheRunWithMinusOne) {
   run.working_dir = gone;
   run.remove_working_dir = true;
   const ChildResult result = testing_support::RunChild(run);
-  ExpectOutput(result, "REPO path:archive\n", "");
+  EXPECT_EQ(result.exit_code, kFailed);
+  EXPECT_EQ(result.out, "REPO path:archive\n");
+  const std::string said = "Sanity check failed: Unexpected error, the run stops: ";
+  EXPECT_EQ(result.err.compare(0, said.size(), said), 0) << result.err;
   EXPECT_TRUE(HasLogLine("FATAL", "Unexpected error, the run stops:")) << Log();
 }
 

@@ -27,6 +27,16 @@ TEST(EntryGuardTest, AnEscapingExceptionEndsTheRunWithMinusOneAndACriticalLine) 
   EXPECT_TRUE(log.HasLine("FATAL", "unknown kind")) << log.Text();
 }
 
+TEST(EntryGuardTest, TheConsoleIsToldTheLinesText) {
+  testing_support::ScopedLogCapture log;
+  std::string told;
+  const auto tell = [&told](const std::string& text) { told = text; };
+  EXPECT_EQ(kes::RunGuarded([]() -> int { throw std::bad_alloc(); }, tell), -1);
+  EXPECT_EQ(told, "Unexpected error, the run stops: std::bad_alloc");
+  EXPECT_EQ(kes::RunGuarded([] { return -1; }, tell), -1);
+  EXPECT_EQ(told, "Unexpected error, the run stops: std::bad_alloc");  // not called again
+}
+
 TEST(EntryGuardTest, PassesTheRunsOwnResultOn) {
   EXPECT_EQ(kes::RunGuarded([] { return 0; }), 0);
   EXPECT_EQ(kes::RunGuarded([] { return -1; }), -1);

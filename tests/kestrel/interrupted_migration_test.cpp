@@ -81,6 +81,7 @@ class MigrationRunTest : public testing_support::ServerTest {
  protected:
   // `scale` times the usual number of patient folders.
   void SetUpArchive(int generation, int scale = 1) {
+    generation_ = generation;
     archive_ = temp_.path() / "Archive";
     WriteFile(root_.path() / "Users/Public/Documents/Halvorn/Lumaro/config.json",
               "{\"dbServerName\": \"localhost\\\\VAVIVIRAZO\", \"patientRootDir\": \"" +
@@ -233,6 +234,7 @@ class MigrationRunTest : public testing_support::ServerTest {
   void ExpectCompleted(int registered_before, int quarantined_before);
 
   testing_support::TempDir temp_;
+  int generation_ = 0;
   fs::path archive_;
   testing_support::SampleArchive sample_;
   std::vector<std::string> legacy_files_;
@@ -268,6 +270,18 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
       EXPECT_TRUE(fs::is_directory(archive_ / folder)) << folder;
       if (entry.second == 0) {
         ExpectRegisteredOnce(folder);
+        // Its one status-0 history row, also when the run that registered
+        // it was stopped before writing the row: a patient read from
+        // "FILEDATA.TXT" is created at the time of the run. (One read from
+        // the journal keeps its legacy creation time, which tells nothing of
+        // the run that registered it.)
+        if (generation_ == 1) {
+          EXPECT_EQ(Count("Migration",
+                          "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
+                          "%ImageRepo%/" + folder),
+                    1)
+              << folder;
+        }
         ++created;
       } else {
         EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path",

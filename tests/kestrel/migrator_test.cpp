@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
+#include "database/repair_status.h"
 #include "kestrel/sanity_check.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
@@ -118,9 +120,49 @@ TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
                                      Path("abcdefghij012345678X")}));
   EXPECT_EQ(reporter_->calls.size(), 8u);
   EXPECT_TRUE(quarantine_->calls.empty());
-  EXPECT_EQ(output_.back(), 'd');  // no line end
-  EXPECT_NE(output_.find("\r4/4 folder(s) processed"), std::string::npos) << output_;
+  // The line ends, so that what is printed next starts on a line of its own.
+  const std::string last = "\r4/4 folder(s) processed\n";
+  ASSERT_GE(output_.size(), last.size());
+  EXPECT_EQ(output_.substr(output_.size() - last.size()), last) << output_;
   EXPECT_NE(output_.find("\r1/4 folder(s) processed\r2/4"), std::string::npos) << output_;
+}
+
+// A registered folder whose patient the interrupted run created may lack
+// the history row that run was stopped before writing; a folder registered
+// before that run is someone else's and is left alone.
+TEST_F(MigratorTest, RegisteredFoldersOfAnInterruptedRunGetTheirHistoryRow) {
+  const std::time_t run_start = std::time(nullptr) - 60;
+  const auto patient_at = [](std::time_t when) {
+    database::Patient patient;
+    patient.last_name = L"Doe";
+    localtime_r(&when, &patient.create_time);
+    return patient;
+  };
+  for (const char* dir : {"P.KXM/P1", "P.KXM/P2", "P.KXM/P3"}) {
+    fs::create_directories(FsPath(dir));
+    WriteFile(FsPath(std::string(dir) + "/img.dcm"), "d");
+  }
+  creator_->registered = {L"P1", L"P2", L"P3"};
+  creator_->registered_patients[L"P1"] = patient_at(run_start);      // by the interrupted run
+  creator_->registered_patients[L"P2"] = patient_at(run_start - 1);  // before it
+  // P3's patient cannot be read: nothing to record.
+
+  auto migrator = Make(kes::Journal);
+  migrator->SetInterruptedRunStart(run_start);
+  ASSERT_TRUE(Run(*migrator));
+  ASSERT_EQ(quarantine_->unless_recorded.size(), 1u);
+  EXPECT_EQ(quarantine_->unless_recorded[0].path, Path("P.KXM/P1"));
+  EXPECT_EQ(quarantine_->unless_recorded[0].code, 0);
+  ASSERT_TRUE(quarantine_->unless_recorded[0].patient);
+  EXPECT_EQ(quarantine_->unless_recorded[0].patient->last_name, L"Doe");
+  EXPECT_TRUE(quarantine_->calls.empty());
+  EXPECT_EQ(reporter_->calls.size(), 3u);
+  for (const HandlerCall& call : reporter_->calls) EXPECT_EQ(call.code, database::AlreadyExists);
+
+  // Without an interrupted run, no registered folder is looked at.
+  quarantine_->unless_recorded.clear();
+  ASSERT_TRUE(Run(*Make(kes::Journal)));
+  EXPECT_TRUE(quarantine_->unless_recorded.empty());
 }
 
 TEST_F(MigratorTest, EmptyRootPrintsNothing) {

@@ -73,11 +73,11 @@ class MigrationTest : public UpgradeTest {
   }
 
   // The manifest without what a failed migration may leave on purpose: the
-  // server's quarantine folder and repository id, and the empty parents of
-  // the removed backup folder.
+  // server's repository id, and the empty parents of the removed backup
+  // folder. The quarantine folder that it made and left empty goes.
   Manifest ManifestWithoutServerTraces() const {
     Manifest manifest = TakeManifest();
-    for (const char* path : {".data", ".data/backup", ".data/image_repo_uid.txt", "Quarantine"}) {
+    for (const char* path : {".data", ".data/backup", ".data/image_repo_uid.txt"}) {
       manifest.erase(path);
     }
     return manifest;

@@ -102,10 +102,10 @@ report_folder() {
     *) echo "$program_data/PQ/QoraMigrationTool" ;;
   esac
 }
-# Every entry of the archives after the runs; backup folders are named by
-# fresh UUIDs.
+# Every entry of the archives after the runs, without the untouched copies
+# demo.sh keeps; backup folders are named by fresh UUIDs.
 trees() {
-  (cd "$1/archives" && find . | sed -E 's/[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}/UUID/g' | LC_ALL=C sort)
+  (cd "$1/archives" && find . -path './*.untouched' -prune -o -print | sed -E 's/[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}/UUID/g' | LC_ALL=C sort)
 }
 # The patients and their folders in the server's database.
 rows() {

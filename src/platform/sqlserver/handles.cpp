@@ -16,13 +16,28 @@ Handle* Checked(SQLHANDLE handle, HandleKind kind) {
   return base != nullptr && base->kind == kind ? base : nullptr;
 }
 
+// Database= names the database the connection starts in, as with SQL
+// Server; without it the connection starts in master.
+bool UseInitialDatabase(Session& session, const std::map<std::string, std::string>& pairs,
+                        DiagRecord* error) {
+  const auto database = pairs.find("database");
+  if (database == pairs.end() || database->second.empty()) return true;
+  if (session.Use(database->second, error)) return true;
+  session.Close();
+  *error = ServerError("42000", 4060,
+                       "Cannot open database \"" + database->second +
+                           "\" requested by the login. The login failed.");
+  return false;
+}
+
 SQLRETURN LogInAndOpen(Connection* connection, const std::map<std::string, std::string>& pairs) {
   if (connection->connected) {
     return connection->diagnostics.Fail(DriverError("08002", "Connection name in use."));
   }
   DiagRecord error;
   if (!LogIn(pairs, &connection->login, &error) ||
-      !connection->session.Open(connection->login.instance_folder, &error)) {
+      !connection->session.Open(connection->login.instance_folder, &error) ||
+      !UseInitialDatabase(connection->session, pairs, &error)) {
     return connection->diagnostics.Fail(error);
   }
   connection->connected = true;

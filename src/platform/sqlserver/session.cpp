@@ -1,5 +1,8 @@
 #include "platform/sqlserver/session.h"
 
+#include <mutex>
+#include <utility>
+
 #include "platform/sqlserver/ascii_text.h"
 #include "platform/sqlserver/instance_layout.h"
 #include "platform/sqlserver/sqlite_errors.h"
@@ -10,11 +13,44 @@ namespace sqlserver {
 namespace {
 
 const char kMaster[] = "master";
-// SQL Server waits for locks; a stand-in that gave up at once would fail
-// where the server succeeds.
-constexpr int kBusyTimeoutMs = 5000;
+// The waits grow from 1 ms to this, so that a short lock costs little and
+// a long one few wake-ups.
+constexpr int kLongestWaitMs = 100;
+constexpr int kDoublingWaits = 7;  // 1, 2, 4 ... 64 ms
+
+std::mutex observer_mutex;
+std::function<void(long long)> lock_wait_observer;
+
+void TellObserver(long long waited_ms) {
+  std::function<void(long long)> observer;
+  {
+    std::lock_guard<std::mutex> lock(observer_mutex);
+    observer = lock_wait_observer;
+  }
+  if (observer) observer(waited_ms);
+}
+
+// The time waited before wait number `attempt` (from 0).
+long long WaitedBefore(int attempt) {
+  if (attempt <= kDoublingWaits) return (1LL << attempt) - 1;
+  return (1LL << kDoublingWaits) - 1 + static_cast<long long>(attempt - kDoublingWaits) * kLongestWaitMs;
+}
+
+// SQLite's busy handler: nonzero to wait and try again.
+int WaitForLock(void* /*context*/, int attempt) {
+  const long long waited_ms = WaitedBefore(attempt);
+  if (waited_ms >= kLockWaitLimitMs) return 0;
+  TellObserver(waited_ms);
+  sqlite3_sleep(attempt < kDoublingWaits ? 1 << attempt : kLongestWaitMs);
+  return 1;
+}
 
 }  // namespace
+
+void SetLockWaitObserver(std::function<void(long long waited_ms)> observer) {
+  std::lock_guard<std::mutex> lock(observer_mutex);
+  lock_wait_observer = std::move(observer);
+}
 
 DiagRecord LastSqliteError(sqlite3* db) {
   return TranslateSqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
@@ -44,7 +80,7 @@ bool Session::OpenDatabase(const std::string& file, const std::string& name, Dia
     sqlite3_close(db);
     return false;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_handler(db, WaitForLock, nullptr);
   // The nvarchar(n) checks count UTF-16 bytes, as in the databases' files;
   // master's tables, made in memory, keep their text the same way.
   if (file == ":memory:") sqlite3_exec(db, "PRAGMA encoding = 'UTF-16le';", nullptr, nullptr, nullptr);

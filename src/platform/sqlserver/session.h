@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/sqlserver/diagnostics.h"
@@ -53,6 +54,17 @@ class Session {
   bool autocommit_ = true;
   unsigned generation_ = 0;
 };
+
+// SQL Server waits for a lock that another connection holds without a
+// time-out; a session waits too, up to this bound, so that a lock held for
+// a while delays a statement and does not fail it.
+constexpr int kLockWaitLimitMs = 10 * 60 * 1000;
+
+// Called on the waiting thread each time a statement of any session finds
+// its database locked and is about to wait again, with the time it has
+// waited so far (ms); null for none. Lets a test see that a statement waits
+// instead of guessing it from the time it took.
+void SetLockWaitObserver(std::function<void(long long waited_ms)> observer);
 
 // The diagnostic of SQLite's last failure on `db`.
 DiagRecord LastSqliteError(sqlite3* db);

@@ -60,6 +60,20 @@ kes::PatientDirLookup RecordingCreator::LookUpPatientDir(const std::wstring& pat
   return kes::PatientDirLookup::kFailed;
 }
 
+bool RecordingCreator::GetRegisteredPatient(const std::wstring& patient_dir,
+                                            database::Patient& patient) {
+  const auto found = registered_patients.find(kes::LastPathElement(patient_dir));
+  if (found == registered_patients.end()) return false;
+  patient = found->second;
+  return true;
+}
+
+bool RecordingQuarantineHandler::HandleUnlessRecorded(const std::wstring& patient_dir,
+                                                      const database::Patient* patient, int code) {
+  unless_recorded.push_back(MakeCall(patient_dir, patient, code));
+  return true;
+}
+
 bool RecordingQuarantineHandler::HandleMoving(const std::wstring& target,
                                               const database::Patient* patient, int code) {
   moving.push_back(MakeCall(target, patient, code));

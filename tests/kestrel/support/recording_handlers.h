@@ -45,10 +45,13 @@ class RecordingCreator : public kes::PatientCreator {
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
   kes::PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
   bool CreateFailedOnServer() override { return server_failed; }
+  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
 
   std::map<std::wstring, int> create_codes;  // by last path element; 0 otherwise
   bool server_failed = false;                // the answer of CreateFailedOnServer
   std::vector<std::wstring> registered;      // last path elements already known
+  // Their patients, by last path element; none for the others.
+  std::map<std::wstring, database::Patient> registered_patients;
   std::vector<std::wstring> lookup_failures; // last path elements that cannot be looked up
   std::vector<HandlerCall> created;
   // Runs inside IsPatientDirExisted, before the answer: lets a test change
@@ -66,7 +69,10 @@ class RecordingQuarantineHandler : public kes::QuarantineHandler {
               int code) override;
   // Last path elements whose records cannot be written.
   std::vector<std::wstring> failing;
+  bool HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
+                            int code) override;
   std::vector<HandlerCall> moving;  // HandleMoving calls, by target
+  std::vector<HandlerCall> unless_recorded;
   std::vector<HandlerCall> calls;
   // Whether the target was taken when HandleMoving was called.
   std::vector<bool> target_existed;

@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "base/code_page.h"
 #include "kestrel/support/legacy_journal.h"
 #include "kestrel/support/legacy_patient_table.h"
 #include "kestrel/support/synthetic_archive.h"
@@ -66,7 +67,10 @@ SampleArchive MakeTableArchive(const fs::path& root, int folders) {
         break;
     }
     if (kind != kEmpty) WriteImage(folder);
-    if (kind != kEmpty && kind != kNoFileData) WriteFile(folder / "FILEDATA.TXT", file_data);
+    // The legacy software writes the file in the ANSI code page.
+    if (kind != kEmpty && kind != kNoFileData) {
+      WriteFile(folder / "FILEDATA.TXT", base::WideToAnsi(base::Utf8ToWide(file_data)));
+    }
     archive.outcomes[Bucketed(numero)] = outcome;
   }
   WriteLegacyPatientTable(root.string(), rows);

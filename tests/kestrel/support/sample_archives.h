@@ -26,7 +26,7 @@ struct SampleArchive {
 };
 
 // Generation 1: the dBASE patient table at the root and each patient's
-// "FILEDATA.TXT" in its folder. Folder i (numbered from 1, its bucket the
+// "FILEDATA.TXT" in its folder, in the ANSI code page. Folder i (numbered from 1, its bucket the
 // first letter) is, by i % 6: 1 created, 2 created with a photo, 3 created
 // (a name beyond ASCII), 4 without "FILEDATA.TXT", 5 with a damaged one,
 // 0 empty. Also a root-level folder "Scans" that is no patient bucket.

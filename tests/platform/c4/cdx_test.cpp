@@ -172,7 +172,9 @@ TEST(C4Cdx, ReaderRefusesDamagedIndexes) {
     std::ofstream(dir.Utf8("bad.cdx"), std::ios::binary) << bytes;
     c4::Error from_file;
     EXPECT_EQ(c4::ReadCdxTagsFromFile(dir.Utf8("bad.cdx"), &tags, &from_file), tags_read);
-    if (!tags_read) EXPECT_EQ(from_file.text, dir.Utf8("bad.cdx") + err.text.substr(7));
+    if (!tags_read) {
+      EXPECT_EQ(from_file.text, dir.Utf8("bad.cdx") + err.text.substr(7));
+    }
   }
   std::ofstream(dir.Utf8("good.cdx"), std::ios::binary) << good;
   std::vector<c4::CdxTagInfo> tags;

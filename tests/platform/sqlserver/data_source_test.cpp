@@ -85,6 +85,10 @@ TEST_P(DataSourceTest, ConnectsWithTheDataSourceAttributes) {
   const std::string diagnostics = DiagnosticsOf(SQL_HANDLE_DBC, dbc());
   if (std::string(c.sqlstate).empty()) {
     ASSERT_EQ(SQL_SUCCESS, rc) << diagnostics;
+    // A data source that names a database starts there; the others in master.
+    if (c.data_source.find("Database=QORA") != std::string::npos) {
+      EXPECT_EQ(0, QueryInteger("SELECT COUNT(*) FROM image_repo"));
+    }
     MustExec("USE QORA;");
     EXPECT_EQ(0, QueryInteger("SELECT COUNT(*) FROM patient"));
     return;
@@ -129,7 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "08001"},
         DataSourceCase{"StringServerOverridesTheDataSource", true,
                        "Server=localhost\\OTHER\nTrusted_Connection=Yes\n", Entry::kDriverConnect,
-                       "Server=localhost\\VAVIVIRAZO", "", ""}),
+                       "Server=localhost\\VAVIVIRAZO", "", ""},
+        // The data source's database is where the connection starts, as isql finds it.
+        DataSourceCase{"DatabaseOfTheDataSource", true, std::string(kTrusted) + "Database=QORA\n",
+                       Entry::kConnect, "", "", ""},
+        DataSourceCase{"DatabaseOfTheDataSourceByDsnString", true, std::string(kTrusted) + "Database=QORA\n",
+                       Entry::kDriverConnectW, "", "", ""},
+        DataSourceCase{"MissingDatabaseOfTheDataSource", true, std::string(kTrusted) + "Database=Archive\n",
+                       Entry::kConnect, "", "", "42000"}),
     [](const ::testing::TestParamInfo<DataSourceCase>& info) { return std::string(info.param.name); });
 
 // A program's output (standard output and error together) and exit code.

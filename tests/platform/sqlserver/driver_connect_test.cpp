@@ -116,6 +116,20 @@ TEST_F(DriverUseTest, AMissingDatabaseIsAnErrorAndTheSessionStaysWhereItWas) {
   EXPECT_EQ(0, QueryInteger("SELECT COUNT(*) FROM patient"));
 }
 
+// Database= starts the connection in that database, as SQL Server's driver
+// does; a database the instance lacks refuses the login.
+TEST_F(DriverUseTest, DatabaseOfTheConnectionStringIsWhereTheConnectionStarts) {
+  MakeInstance();
+  ASSERT_EQ(SQL_ERROR, Connect(TrustedConnectionString() + "Database=Archive;"));
+  EXPECT_EQ("42000", FirstSqlState(SQL_HANDLE_DBC, dbc()));
+  EXPECT_NE(std::string::npos, DiagnosticsOf(SQL_HANDLE_DBC, dbc())
+                                   .find("Cannot open database \"Archive\" requested by the login."));
+
+  ASSERT_EQ(SQL_SUCCESS, Connect(TrustedConnectionString() + "Database=qora;"))
+      << DiagnosticsOf(SQL_HANDLE_DBC, dbc());
+  EXPECT_EQ(0, QueryInteger("SELECT COUNT(*) FROM image_repo"));
+}
+
 TEST_F(DriverUseTest, DatabaseNamesCannotLeaveTheInstanceFolder) {
   MakeInstance();
   testing_support::WriteFile(root_.path() / "sqlserver" / "Outside.sqlite", "");
