@@ -184,6 +184,8 @@ TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
   EXPECT_EQ(completed.exit_code, 0) << completed.out << completed.err;
   EXPECT_TRUE(refused.exited);
   EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+  // The console says why, in the one line of a failed run.
+  EXPECT_NE(refused.err.find(kBusyText), std::string::npos) << refused.err;
 
   // Two reports: the refused run's of its own, finished while the first
   // was still held, and the first's.
@@ -238,6 +240,7 @@ TEST_F(ConcurrentRunsTest, SecondCheckOfTheArchiveIsRefused) {
   const ChildResult& checked = first.Release();
 
   EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find(kBusyText), std::string::npos) << refused.err;
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   const std::map<std::string, std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 2u);
