@@ -46,6 +46,11 @@ InputSource OpenInput(const ChildRun& run, const TempDir& dir) {
 // Runs in the forked child: only calls that are safe there, no allocation.
 [[noreturn]] void ExecChild(const ChildRun& run, char* const* argv, int in, int out, int err) {
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+  // A test that works as another effective user (ScopedUnprivileged) starts
+  // its programs as that user wholly, as a user's own programs run: a
+  // process whose real and effective users differ is not dumpable, and the
+  // leak checker of a sanitizer build cannot look into it.
+  if (geteuid() != getuid() && setreuid(geteuid(), geteuid()) != 0) _exit(126);
   if (!run.working_dir.empty()) {
     if (chdir(run.working_dir.c_str()) != 0) _exit(126);
     if (run.remove_working_dir && rmdir(run.working_dir.c_str()) != 0) _exit(126);
