@@ -4,6 +4,7 @@
 
 #include "base/code_page.h"
 #include "base/string_util.h"
+#include "platform/file_system.h"
 
 namespace base {
 
@@ -90,7 +91,15 @@ std::wstring LastElement(const std::wstring& path) {
 std::wstring JoinPath(const std::wstring& a, const std::wstring& b) {
   if (b.empty()) return a;
   if (a.empty() || IsSeparator(a.back()) || a.back() == L':' || IsSeparator(b.front())) return a + b;
-  return a + L'/' + b;
+  return a + platform::kPathSeparator + b;
+}
+
+std::wstring WithSystemSeparators(std::wstring path) {
+  if (platform::kPathSeparator == L'/') return path;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = platform::kPathSeparator;
+  }
+  return path;
 }
 
 std::string JoinPath(const std::string& a, const std::string& b) {

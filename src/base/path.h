@@ -9,10 +9,16 @@
 
 namespace base {
 
-// a and b with one '/' between them, unless a is empty or ends in a
-// separator or a colon, or b begins with a separator. An empty b gives a.
+// a and b with the system's separator (platform::kPathSeparator) between
+// them, unless a is empty or ends in a separator or a colon, or b begins
+// with a separator. An empty b gives a.
 std::wstring JoinPath(const std::wstring& a, const std::wstring& b);
 std::string JoinPath(const std::string& a, const std::string& b);
+
+// The path with every separator written as the system writes it: on
+// Windows each '/' becomes '\'; elsewhere the path is returned unchanged
+// ('\' is an ordinary character in a Linux name).
+std::wstring WithSystemSeparators(std::wstring path);
 
 // The path without its last element and the separators before it. The
 // root's own separator stays: C:\a gives C:\, C:\ gives C:, a gives "".

@@ -85,7 +85,7 @@ std::wstring GetDbBackupToolPath() {
   if (install_dir.empty() || !ReadQoraRegistryValue(L"DbBackupTool", tool) || tool.empty()) {
     return std::wstring();
   }
-  return JoinPath(install_dir, tool);
+  return WithSystemSeparators(JoinPath(install_dir, tool));
 }
 
 std::wstring GetNginxConfPath() {

@@ -27,7 +27,8 @@ bool ReadQoraRegistryValue(const std::wstring& value_name, std::wstring& out);
 std::wstring GetQoraInstallDir();
 
 // The database backup tool: the install folder joined with the tool's
-// relative path; empty when either is missing or empty.
+// relative path, written with the system's separators; empty when either is
+// missing or empty.
 std::wstring GetDbBackupToolPath();
 
 // The imaging suite's web server configuration; empty when the suite's

@@ -154,7 +154,7 @@ std::string ExtractServerName(const std::string& connection_string) {
 }
 
 std::wstring MakeDbBackupDir(const std::wstring& patient_root) {
-  return base::JoinPath(patient_root, L"DBbackup");
+  return base::WithSystemSeparators(base::JoinPath(patient_root, L"DBbackup"));
 }
 
 }  // namespace config

@@ -57,7 +57,7 @@ bool IsLocalDefaultSqlInstance(const std::wstring& server_name);
 std::string ExtractServerName(const std::string& connection_string);
 
 // The database backup folder of a patient root: the root joined with
-// "DBbackup".
+// "DBbackup", written with the system's separators.
 std::wstring MakeDbBackupDir(const std::wstring& patient_root);
 
 }  // namespace config

@@ -39,7 +39,7 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
 
 std::wstring NormalizeArchiveRoot(const std::wstring& root) {
   if (root.empty()) return root;
-  return WithoutTrailingSeparators(IsAbsolute(root) ? root : MakeAbsolute(root));
+  return base::WithSystemSeparators(WithoutTrailingSeparators(IsAbsolute(root) ? root : MakeAbsolute(root)));
 }
 
 bool GetArchiveRootUncForm(const std::wstring& root, std::wstring& out) {

@@ -13,7 +13,8 @@ namespace kes {
 // from it ("Quarantine", "%ImageRepo%" paths) are the same. A drive or
 // file-system root keeps its one separator ("/", "C:\"); a root written with
 // a drive ("C:\repo", "C:") or a network name ("\\server\share") counts as
-// absolute. Throws boost::filesystem::filesystem_error when a relative root
+// absolute. Its separators are the system's (C:/repo is C:\repo on
+// Windows), as in every path built from it. Throws boost::filesystem::filesystem_error when a relative root
 // meets a current folder that cannot be read.
 std::wstring NormalizeArchiveRoot(const std::wstring& root);
 

@@ -36,18 +36,20 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, std:
   return Fail("cannot rename " + from + " to " + to, error);
 }
 
-// A folder's entries are in the file system's journal once the call that
-// made them returns; only files have buffers to flush.
+// A folder opens only with backup semantics, and flushing its handle writes
+// its entries out. Windows may refuse the write access that flush needs on a
+// folder; the entries are then in the file system's journal already, which
+// is all a folder's flush could add, so that refusal is not a failure.
 bool SyncToDisk(const std::string& path, std::string* error) {
   const std::wstring wide = win32::FilePath(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Fail("cannot open " + path, error);
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   win32::Handle file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return Fail("cannot open " + path, error);
-  if (!FlushFileBuffers(file.get())) return Fail("cannot write " + path + " to disk", error);
+                                 folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return folder || Fail("cannot open " + path, error);
+  if (!FlushFileBuffers(file.get()) && !folder) return Fail("cannot write " + path + " to disk", error);
   return true;
 }
 

@@ -14,6 +14,10 @@ namespace platform {
 constexpr uint32_t kGenericRead = 0x80000000u;
 constexpr uint32_t kGenericWrite = 0x40000000u;
 
+// The separator the system writes between a path's elements: '/' on Linux,
+// '\' on Windows. Either is read on both.
+extern const wchar_t kPathSeparator;
+
 // Full path of the running executable; empty when it cannot be read.
 std::string ExecutablePath();
 

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+const wchar_t kPathSeparator = L'/';
+
 namespace {
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;

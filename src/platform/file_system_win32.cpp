@@ -7,6 +7,8 @@
 
 namespace platform {
 
+const wchar_t kPathSeparator = L'\\';
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/c4/raw_file.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
 #include "tabulix/table_files.h"
 #include "tabulix/table_guard.h"
@@ -18,7 +19,9 @@ enum class PairState {
   kOther,       // neither: the files disagree with the record
 };
 
-std::string In(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+std::string In(const std::string& folder, const std::string& name) {
+  return folder + static_cast<char>(platform::kPathSeparator) + name;
+}
 
 // Windows exchanges two names in two steps; between them the new file's
 // name is missing and the old file waits under a name of its own. The

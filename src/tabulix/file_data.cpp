@@ -5,6 +5,7 @@
 
 #include "platform/c4/raw_file.h"
 #include "platform/file_name_case.h"
+#include "platform/file_system.h"
 #include "tabulix/argument_checks.h"
 #include "tabulix/ansi_text.h"
 
@@ -48,7 +49,7 @@ bool Fail(const std::string& what, const std::error_code& ec, std::string* error
 
 std::string PathInFolder(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
-  return folder + "/" + name;
+  return folder + static_cast<char>(platform::kPathSeparator) + name;
 }
 
 bool EnsureFolder(const std::string& path, std::string* error) {

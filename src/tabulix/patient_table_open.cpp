@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "platform/file_system.h"
 #include "tabulix/conversion_mend.h"
 #include "tabulix/layout_conversion.h"
 #include "tabulix/patient_layout.h"
@@ -44,7 +45,7 @@ int PatientTable::Open() {
   const std::string file_name =
       separator == std::string::npos ? std::string() : table_path_.substr(separator + 1);
   base_name_ = file_name.substr(0, file_name.rfind('.'));
-  if (folder_.empty() || LastSeparator(folder_) != folder_.size() - 1) folder_ += '/';
+  if (folder_.empty() || LastSeparator(folder_) != folder_.size() - 1) folder_ += static_cast<char>(platform::kPathSeparator);
 
   if (!base::IsDirectory(base::Utf8ToWide(folder_))) {
     Report("the table folder " + folder_ + " does not exist");

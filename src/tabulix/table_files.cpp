@@ -18,7 +18,7 @@ bool HasLowerLetter(const std::string& text) {
 
 std::string Extension(const std::string& path) {
   size_t dot = path.rfind('.');
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return path.substr(dot);
 }
@@ -29,11 +29,11 @@ std::string Sibling(const std::string& folder, const std::string& base, const ch
                     const std::string& model) {
   std::string wanted = base + upper_extension;
   std::string found = platform::FindEntryIgnoringCase(folder, wanted);
-  std::string path = folder + "/" + found;
+  std::string path = folder + static_cast<char>(platform::kPathSeparator) + found;
   if (FileExists(path) || !HasLowerLetter(Extension(model))) return path;
   std::string lower = upper_extension;
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return folder + "/" + base + lower;
+  return folder + static_cast<char>(platform::kPathSeparator) + base + lower;
 }
 
 TableFiles FilesOf(const std::string& folder, const std::string& wanted_base) {

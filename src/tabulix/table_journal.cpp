@@ -8,6 +8,7 @@
 
 #include "platform/c4/kill_point.h"
 #include "platform/file_swap.h"
+#include "platform/file_system.h"
 
 namespace tabulix {
 
@@ -96,7 +97,7 @@ bool Fail(const std::string& what, const std::error_code& ec, std::string* error
 
 std::string JournalPath(const std::string& folder) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + kJournalName;
-  return folder + "/" + kJournalName;
+  return folder + static_cast<char>(platform::kPathSeparator) + kJournalName;
 }
 
 bool HasPendingTableWork(const std::string& dbf_path) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -14,9 +15,25 @@ struct PathCase {
 
 std::string Show(const std::wstring& text) { return "\"" + base::WideToUtf8(text) + "\""; }
 
+// The separator the system writes, and the other one, which it only reads.
+const std::wstring kSep(1, platform::kPathSeparator);
+const std::wstring kOther = kSep == L"/" ? L"\\" : L"/";
+
+TEST(PathTest, TheSystemSeparatorIsTheOneTheSystemWrites) {
+  const std::wstring exe = base::Utf8ToWide(platform::ExecutablePath());
+  EXPECT_NE(std::wstring::npos, exe.find(kSep)) << Show(exe);
+  EXPECT_EQ(std::wstring::npos, exe.find(kOther)) << Show(exe);
+}
+
+// Linux keeps a '\\', an ordinary character in its names.
+TEST(PathTest, WithSystemSeparators) {
+  EXPECT_EQ(kSep == L"/" ? L"C:\\a/b\\" : L"C:\\a\\b\\", base::WithSystemSeparators(L"C:\\a/b\\"));
+  EXPECT_EQ(L"", base::WithSystemSeparators(L""));
+}
+
 TEST(PathTest, JoinPath) {
   const PathCase cases[] = {
-      {L"C:\\a", L"b", L"C:\\a/b"},
+      {L"C:\\a", L"b", L"C:\\a" + kSep + L"b"},
       {L"C:\\a\\", L"b", L"C:\\a\\b"},
       {L"C:\\a/", L"b", L"C:\\a/b"},
       {L"C:\\a", L"\\b", L"C:\\a\\b"},
@@ -24,14 +41,15 @@ TEST(PathTest, JoinPath) {
       {L"", L"b", L"b"},
       {L"C:\\a", L"", L"C:\\a"},
       {L"", L"", L""},
-      {L"/srv/archive", L"p1", L"/srv/archive/p1"},
+      {L"/srv/archive", L"p1", L"/srv/archive" + kSep + L"p1"},
       {L"/srv/archive", L"/p1", L"/srv/archive/p1"},
-      {L"/srv", L"a/b.txt", L"/srv/a/b.txt"},
+      {L"/srv", L"a/b.txt", L"/srv" + kSep + L"a/b.txt"},
   };
   for (const PathCase& c : cases) {
     EXPECT_EQ(c.expected, base::JoinPath(c.a, c.b)) << Show(c.a) << " + " << Show(c.b);
   }
-  EXPECT_EQ("/srv/\xC3\xA9/\xC3\xBC.txt", base::JoinPath(std::string("/srv/\xC3\xA9"), std::string("\xC3\xBC.txt")));
+  EXPECT_EQ("/srv/\xC3\xA9" + base::WideToUtf8(kSep) + "\xC3\xBC.txt",
+            base::JoinPath(std::string("/srv/\xC3\xA9"), std::string("\xC3\xBC.txt")));
 }
 
 TEST(PathTest, GetParentPath) {

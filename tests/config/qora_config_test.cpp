@@ -11,6 +11,7 @@
 #include "base/code_page.h"
 #include "base/host_util.h"
 #include "base/json_util.h"
+#include "base/path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(QoraConfigTest, ReadsEveryKey) {
   EXPECT_EQ(config.acquisitionCharacterSet, "gb18030");
   EXPECT_TRUE(config.enableDicom);
   EXPECT_TRUE(config.enableCors);
-  EXPECT_EQ(config.dbBackupDir, L"D:\\Donn\u00e9es\\\u60a3\u8005/DBbackup");
+  EXPECT_EQ(config.dbBackupDir, base::WithSystemSeparators(L"D:\\Donn\u00e9es\\\u60a3\u8005/DBbackup"));
   EXPECT_EQ(config.filePath, path);
 }
 
@@ -272,7 +273,9 @@ TEST(IsLocalDefaultSqlInstanceTest, CaseTable) {
 
 TEST(MakeDbBackupDirTest, JoinsTheRootWithDBbackup) {
   EXPECT_EQ(config::MakeDbBackupDir(L""), L"DBbackup");
-  EXPECT_EQ(config::MakeDbBackupDir(L"C:\\root"), L"C:\\root/DBbackup");
+  // Written with the system's separators: backslashes throughout on Windows.
+  EXPECT_EQ(config::MakeDbBackupDir(L"C:\\root"), base::WithSystemSeparators(L"C:\\root/DBbackup"));
+  EXPECT_EQ(config::MakeDbBackupDir(L"C:/root"), base::WithSystemSeparators(L"C:/root/DBbackup"));
   EXPECT_EQ(config::MakeDbBackupDir(L"C:\\root\\"), L"C:\\root\\DBbackup");
 }
 

@@ -191,9 +191,9 @@ TEST_F(RepoUidFileTest, MissingFileOrFolderReadsAsMissing) {
 }
 
 TEST_F(RepoUidFileTest, PathNamesTheFileFoundInAnyCase) {
-  EXPECT_EQ(database::GetRepoUidFilePath(RepoW()), RepoW() + L"/.data/image_repo_uid.txt");
+  EXPECT_EQ(database::GetRepoUidFilePath(RepoW()), base::WithSystemSeparators(RepoW() + L"/.data/image_repo_uid.txt"));
   WriteFile(Repo() / ".DATA" / "IMAGE_REPO_UID.txt", kUid);
-  EXPECT_EQ(database::GetRepoUidFilePath(RepoW()), RepoW() + L"/.DATA/IMAGE_REPO_UID.txt");
+  EXPECT_EQ(database::GetRepoUidFilePath(RepoW()), base::WithSystemSeparators(RepoW() + L"/.DATA/IMAGE_REPO_UID.txt"));
 }
 
 }  // namespace

@@ -25,14 +25,20 @@ TEST(FileNameCaseTest, FindsTheNameAsItIsStored) {
       {"filedata.txt", "filedata.txt"},
       {"patients.DBF", "PATIENTS.dbf"},
       {".trq_data", ".Trq_Data"},  // folders too
-      // Only ASCII letters fold: the accented letters must match exactly.
       {"\xC3\xA9t\xC3\x89.TXT", "\xC3\xA9T\xC3\x89.txt"},
-      {"\xC3\x89T\xC3\x89.txt", "\xC3\x89T\xC3\x89.txt"},
       // Not there in any case: the name as asked, for a file still to be made.
       {"PQPAT.JPG", "PQPAT.JPG"},
       {"filedata.tx", "filedata.tx"},
   };
   for (const auto& c : cases) EXPECT_EQ(FindEntryIgnoringCase(dir.Utf8(), c.asked), c.found) << c.asked;
+}
+
+// The Linux stand-in folds ASCII letters only; Windows' file system folds
+// the others as well.
+TEST(FileNameCaseTest, OnlyAsciiLettersFold) {
+  TempDir dir;
+  WriteFile(dir.path() / "\xC3\xA9T\xC3\x89.txt", "x");
+  EXPECT_EQ(FindEntryIgnoringCase(dir.Utf8(), "\xC3\x89T\xC3\x89.txt"), "\xC3\x89T\xC3\x89.txt");
 }
 
 TEST(FileNameCaseTest, AnExactMatchWinsOverOtherCases) {

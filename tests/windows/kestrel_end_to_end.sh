@@ -71,11 +71,16 @@ for archive in table_archive journal_archive; do
 done
 
 failed=0
+# The archives' folder as kestrel.exe writes it: the root was typed with '/',
+# every path it builds and stores is written with '\'.
+windows_archives="Z:${work//\//\\}\\windows\\archives"
+# Text for a sed pattern that matches it as it stands.
+literal() { sed 's/[][\\.|*^$]/\\&/g' <<<"$1"; }
 # Compares what both sides' $1 (a command run with the side's folder)
-# prints, under the name $2.
+# prints, under the name $2; the Windows side's '\' read as '/'.
 compare() {
   if ! diff -u <("$1" "$work/linux" "$work/linux/archives") \
-               <("$1" "$work/windows" "Z:$work/windows/archives") >"$work/diff"; then
+               <("$1" "$work/windows" "$windows_archives" | tr '\\' '/') >"$work/diff"; then
     echo "kestrel.exe differs from kestrel in $2:"
     cat "$work/diff"
     failed=1
@@ -90,7 +95,7 @@ reports() {
   local report text
   for report in $(ls -tr "$(report_folder "$1")"/*_report-*.txt); do
     echo "== $(basename "$report" | sed -E 's/-[0-9T]+\.txt$//')"
-    text=$(tr -d '\r' <"$report" | sed -E -e 's/^\[[^]]*\] \[[A-Z ]*\] //' -e "s|$2||g" \
+    text=$(tr -d '\r' <"$report" | sed -E -e 's/^\[[^]]*\] \[[A-Z ]*\] //' -e "s|$(literal "$2")||g" \
       -e 's/(backed up to ).*/\1.../')
     grep -v '^Status:' <<<"$text" || true
     grep '^Status:' <<<"$text" | LC_ALL=C sort || true
@@ -107,13 +112,14 @@ report_folder() {
 trees() {
   (cd "$1/archives" && find . -path './*.untouched' -prune -o -print | sed -E 's/[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}/UUID/g' | LC_ALL=C sort)
 }
-# The patients and their folders in the server's database.
+# The patients and their folders in the server's database, without the
+# archives' folder $2 (when given).
 rows() {
   sqlite3 "$1/winhost/sqlserver/VAVIVIRAZO/QORA.sqlite" \
     "SELECT p.dicom_patient_id, p.last_name, p.first_name, p.sex, p.birth_date, p.deleted,
             d.path, d.active
        FROM patient p LEFT JOIN patient_dir d ON d.patient_id = p.id
-      ORDER BY p.dicom_patient_id, d.path" | sed -e "s|$2||g"
+      ORDER BY p.dicom_patient_id, d.path" | sed -e "s|$(literal "${2:-^\$}")||g"
 }
 
 compare exit_codes "exit codes"
@@ -121,8 +127,17 @@ compare reports "reports"
 compare trees "archive trees"
 compare rows "server rows"
 # Both sides empty would compare equal.
-if [ "$(rows "$work/windows" "Z:$work/windows/archives" | grep -c '|%ImageRepo%/')" != 31 ]; then
-  echo "the migrations did not give the server the 3 + 28 patients of the archives"
+if [ "$(rows "$work/windows" "$windows_archives" | grep -c '|%ImageRepo%\\')" != 31 ]; then
+  echo "the migrations did not give the server the 3 + 28 patients of the archives, with Windows paths"
+  failed=1
+fi
+# A path that mixes both separators, in what kestrel.exe wrote (its log,
+# reports and lists) or stored.
+mixed=$( (grep -rIh '' "$program_data/PQ"; rows "$work/windows" "") | tr -d '\r' |
+  grep -E '\\[^ |]*/|/[^ |]*\\' || true)
+if [ -n "$mixed" ]; then
+  echo "kestrel.exe wrote paths with '/' in them:"
+  echo "$mixed"
   failed=1
 fi
 if [ "$(exit_codes "$work/windows" | sort -u)" != "(exit code 0)" ]; then

@@ -101,7 +101,8 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, Error* err);
 
 bool FileExists(const std::string& path);
 
-// Turns "\" into "/".
+// The path written with the system's separators: "\" turned into "/" on
+// Linux, "/" into "\" on Windows.
 std::string NormalizeSeparators(const std::string& path);
 
 // The path of the entry of the folder of `path` whose name equals the last

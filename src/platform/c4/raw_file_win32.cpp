@@ -215,7 +215,7 @@ bool FileExists(const std::string& path) {
 std::string NormalizeSeparators(const std::string& path) {
   std::string out = path;
   for (char& c : out) {
-    if (c == '\\') c = '/';
+    if (c == '/') c = '\\';
   }
   return out;
 }

@@ -18,7 +18,7 @@ namespace c4 {
 namespace {
 
 size_t ExtensionStart(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of("/\\");
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path.size();
   return dot;
