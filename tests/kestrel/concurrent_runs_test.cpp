@@ -20,7 +20,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "kestrel/support/child_process.h"
+#include "support/child_process.h"
 #include "kestrel/support/file_tree.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"

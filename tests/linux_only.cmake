@@ -1,0 +1,19 @@
+# What the Windows build leaves out of the test programs, each with its
+# reason: whole programs (linux_only_programs), sources of a program
+# (linux_only_sources_<program>) and tests by gtest pattern
+# (linux_only_tests_<program>). The POSIX_ONLY lists of tests/platform and
+# tests/base say the same for the platform's Linux stand-ins.
+
+# soci_wide_tests start a PostgreSQL server of the host's.
+set(linux_only_programs soci_wide_tests)
+
+# The host's Python and Perl writers and readers of the tables
+# (python3-dbf, python3-dbfread, Perl's XBase::Index), which a Windows
+# program cannot start under Wine: the older layouts' tables they write and
+# the checks they make of converted and interrupted tables.
+set(linux_only_sources_tabulix_tests layout_conversion_test.cpp old_tables.cpp)
+set(linux_only_sources_tabulix_tool_tests interrupted_runs_test.cpp old_tables.cpp)
+
+# A file size limit on the child (setrlimit), Linux's way to make a write
+# fail as on a full disk.
+set(linux_only_tests_tabulix_tool_tests FaultsTest.AnAddWhoseWriteFailsIsAFailedAdd)
