@@ -14,6 +14,29 @@ set(linux_only_programs soci_wide_tests)
 set(linux_only_sources_tabulix_tests layout_conversion_test.cpp old_tables.cpp)
 set(linux_only_sources_tabulix_tool_tests interrupted_runs_test.cpp old_tables.cpp)
 
-# A file size limit on the child (setrlimit), Linux's way to make a write
-# fail as on a full disk.
-set(linux_only_tests_tabulix_tool_tests FaultsTest.AnAddWhoseWriteFailsIsAFailedAdd)
+set(linux_only_tests_tabulix_tool_tests
+  # A file size limit on the child (setrlimit), Linux's way to make a write
+  # fail as on a full disk.
+  FaultsTest.AnAddWhoseWriteFailsIsAFailedAdd
+  # The Linux stand-ins the tests set up: the registry's file under
+  # WINHOST_ROOT, the freedesktop trash under XDG_DATA_HOME, the ANSI code
+  # page of WINHOST_ACP (on Windows the system's own).
+  FileDataTest.BrackwellRootWhenItIsAString
+  FileDataTest.KanjiInTheAnsiCodePage
+  OpenCheckTest.KelvaseTurnsTheCheckOff
+  OpenCheckTest.TheCheckLooksUnderTheBrackwellRoot
+  FaultsTest.DeleteSendsThePatientFolderToTheTrash
+  FaultsTest.PlainArgumentsTheCodePageCannotHoldAreRefused
+  AnsiText.TrimRightNeverSplitsADoubleByteCharacter
+  # Names that differ in letter case only, which a case-blind file system
+  # takes for one (and Wine does not rename a file to a change of case).
+  FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
+  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
+  OpenTest.TheNamesOnDiskAreKept
+  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames
+  # Paths expected with '/' between their parts; Windows paths are joined
+  # with '\\' (to be taken back when both agree).
+  CommandLine.InfoAndVerboseEcho)
+set(linux_only_tests_tabulix_tests
+  # Paths expected with '/' between their parts, as above.
+  TableFilesTest.*)

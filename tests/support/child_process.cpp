@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_environment.h"
+#include "support/child_process_parts.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -47,8 +47,8 @@ ChildResult RunChild(const ChildRun& run) {
     return ChildResult();
   }
   ChildResult result = WaitChild(child);
-  result.out = ReadFile(captured.out_file);
-  result.err = ReadFile(captured.err_file);
+  result.out = AsWritten(ReadFile(captured.out_file));
+  result.err = AsWritten(ReadFile(captured.err_file));
   return result;
 }
 

@@ -42,7 +42,8 @@ struct ChildResult {
 // A child of StartChild, until WaitChild collects it; 0 when none started.
 using ChildId = intptr_t;
 
-// Starts the child, waits for it and returns what it wrote. Fails the
+// Starts the child, waits for it and returns what it wrote (the "\r\n"
+// of the Windows C runtime's text mode read back as "\n"). Fails the
 // calling test when the child cannot be started.
 ChildResult RunChild(const ChildRun& run);
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child_environment.h"
+#include "support/child_process_parts.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -106,6 +106,8 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+std::string AsWritten(const std::string& output) { return output; }
 
 ChildId StartChild(const ChildRun& run) {
   if (run.arguments.empty()) return 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/code_page.h"
-#include "support/child_environment.h"
+#include "support/child_process_parts.h"
 
 namespace testing_support {
 
@@ -93,6 +93,15 @@ HANDLE InputPipe(const std::string& input, SECURITY_ATTRIBUTES* inheritable) {
 }
 
 }  // namespace
+
+std::string AsWritten(const std::string& output) {
+  std::string written;
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n') continue;
+    written += output[i];
+  }
+  return written;
+}
 
 ChildId StartChild(const ChildRun& run) {
   if (run.arguments.empty()) return 0;
