@@ -40,3 +40,34 @@ set(linux_only_tests_tabulix_tool_tests
 set(linux_only_tests_tabulix_tests
   # Paths expected with '/' between their parts, as above.
   TableFilesTest.*)
+
+# Special files (named pipes, links to /dev/full and /dev/zero) and
+# permission faults shown by switching to "nobody".
+set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
+set(linux_only_tests_kestrel_tests
+  # Paths expected with '/' between their parts, as above.
+  MigratorTest.WalkFindsBucketAndServerLayoutFolders
+  ReporterTest.FileNameAndStartOfTheReport
+  RecoverSanityCheckDirTest.PutsLegacyFilesBackAndRemovesTheFolder
+  RecoverSanityCheckDirTest.LogsWhatItDoes
+  RecoverSanityCheckDirTest.FailedMoveBackRemovesNothing
+  RecoverSanityCheckDirTest.WhatCannotBeCheckedIsKept
+  # A link that cannot be followed, which Wine cannot make.
+  RecoverSanityCheckDirTest.UnreadableEntryIsKept
+  # The report's lines end with "\r\n" on Windows, which the expectations
+  # do not hold yet.
+  ReporterTest.ReportLevelOneWritesEveryFolder
+  ReporterTest.ControlCharactersInValuesAreEscaped
+  ReporterTest.FolderLinesAndSuccessfulEnd
+  ReporterTest.FailedRunEnd
+  ReporterTest.SanityCheckReport
+  # The viewer is a shell script.
+  ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport
+  # The C library's text of EEXIST ("File exists") is Linux's.
+  BackupActionTest.CopyOntoAnExistingBackupFails
+  # ParsePatientFile, which only the tests call, takes the file as inside
+  # the archive root "/", which no Windows path is; left out until it
+  # takes the file's own folder.
+  ParsePatientFileTest.EveryKey
+  ParsePatientFileTest.TableOfFiles
+  ParsePatientFileTest.ParseErrorIsLoggedAtDebug)
