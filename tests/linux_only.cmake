@@ -71,3 +71,9 @@ set(linux_only_tests_kestrel_tests
   ParsePatientFileTest.EveryKey
   ParsePatientFileTest.TableOfFiles
   ParsePatientFileTest.ParseErrorIsLoggedAtDebug)
+set(linux_only_tests_tools_tests
+  # The machine's folders set up under WINHOST_ROOT; on Windows they are
+  # the system's, which the backups and results of the tests that run at
+  # the same time share.
+  BackupToolTest.BacksUpTheDatabaseAndReportsSuccess
+  BackupToolTest.BadCommandLineWritesNoResult)
