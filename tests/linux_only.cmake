@@ -77,3 +77,13 @@ set(linux_only_tests_tools_tests
   # the same time share.
   BackupToolTest.BacksUpTheDatabaseAndReportsSuccess
   BackupToolTest.BadCommandLineWritesNoResult)
+
+# The program run with its machine folders (configuration, log) made under
+# WINHOST_ROOT, and standard input taken from /dev/null; on Windows the
+# folders are the system's, shared by the tests that run at the same time.
+set(linux_only_sources_kestrel_entry_tests command_line_test.cpp parse_cmd_line_test.cpp)
+set(linux_only_tests_kestrel_entry_tests
+  # Windows removes no folder that is a process's current folder.
+  ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
+  # Mapped drives read from the registry's file under WINHOST_ROOT.
+  ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges)
