@@ -9,8 +9,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "kestrel/support/child_process.h"
 #include "kestrel/support/unprivileged.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "kestrel/support/child_process.h"
 #include "kestrel/support/file_tree.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {

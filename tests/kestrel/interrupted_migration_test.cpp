@@ -26,10 +26,10 @@
 #include <soci/soci.h>
 
 #include "base/code_page.h"
-#include "kestrel/support/child_process.h"
 #include "kestrel/support/file_tree.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {

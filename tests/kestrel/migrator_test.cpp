@@ -18,6 +18,7 @@
 #include "kestrel/sanity_check.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
+#include "kestrel/support/unprivileged.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -586,7 +587,7 @@ TEST_F(MigratorTest, MissingPhotoGivesAnEmptyPhoto) {
 TEST_F(MigratorTest, FolderThatCannotBeListedIsNeitherEmptyNorMoved) {
   fs::create_directories(FsPath("P.KXM/P1"));
   WriteFile(FsPath("P.KXM/P1/img.dcm"), "d");
-  const bool can_lock = geteuid() != 0;
+  const bool can_lock = testing_support::PermissionsStopThisProcess();
   // Between the walk and the folder's turn the folder becomes unreadable.
   creator_->on_existence_test = [this, can_lock](const std::wstring&) {
     if (can_lock) {

@@ -295,7 +295,7 @@ TEST(InterruptedRuns, CommandsStartedTogetherOnAnOlderTableAllSucceed) {
       const std::string label = std::string(LayoutName(layout)) + " group " + std::to_string(g);
       TabulixMachine machine;
       OLD_TABLE_OR_SKIP(machine, layout);
-      std::vector<int> children;
+      std::vector<testing_support::ChildId> children;
       for (size_t i = 0; i < groups[g].size(); ++i) {
         children.push_back(machine.Start(groups[g][i], "run" + std::to_string(i)));
       }

@@ -1,9 +1,6 @@
 #include "tool_runner.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace tools_test {
 
@@ -12,15 +9,13 @@ std::string ToolPath(const std::string& relative) {
 }
 
 int RunTool(const std::string& relative, const std::vector<std::string>& args) {
-  const std::string path = ToolPath(relative);
-  std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  testing_support::ChildRun run;
+  run.arguments = {ToolPath(relative)};
+  run.arguments.insert(run.arguments.end(), args.begin(), args.end());
+  const testing_support::ChildId child = testing_support::StartChild(run);
+  if (child == 0) return -1;
+  const testing_support::ChildResult result = testing_support::WaitChild(child);
+  return result.exited ? result.exit_code : -1;
 }
 
 }  // namespace tools_test

@@ -10,6 +10,11 @@
 
 namespace testing_support {
 
+// Whether a folder whose permissions are taken away keeps this process from
+// listing it: not for the superuser, nor on Windows.
+bool PermissionsStopThisProcess();
+
+// Linux only.
 class ScopedUnprivileged {
  public:
   // `tree` (links not followed) is given to "nobody" before the switch.

@@ -1,18 +1,9 @@
 #include "tabulix/support/tabulix_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <boost/filesystem.hpp>
 
 #include "platform/c4/c4dll.h"
 #include "tabulix/patient_layout.h"
-
-extern char** environ;
 
 namespace tabulix_test {
 
@@ -29,8 +20,6 @@ TabulixMachine::TabulixMachine() {
   boost::filesystem::create_directories(dir_.path() / "data");
   boost::filesystem::create_directories(dir_.path() / "winhost");
   boost::filesystem::create_directories(dir_.path() / "home");
-  out_file_ = dir_.Utf8("out.txt");
-  err_file_ = dir_.Utf8("err.txt");
 }
 
 void TabulixMachine::CreateTable() {
@@ -50,112 +39,65 @@ void TabulixMachine::SetRegistry(const std::string& body) const {
 }
 
 std::vector<std::string> TabulixMachine::Environment(bool table_env) const {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name != "HV_TABULIX" && name != "WINHOST_ROOT" && name != "XDG_DATA_HOME") {
-      env.push_back(entry);
-    }
-  }
-  if (table_env) env.push_back("HV_TABULIX=" + (table_variable_.empty() ? TablePath() : table_variable_));
-  env.push_back("WINHOST_ROOT=" + dir_.Utf8("winhost"));
-  env.push_back("XDG_DATA_HOME=" + dir_.Utf8("home"));
-  return env;
+  return {table_env ? "HV_TABULIX=" + (table_variable_.empty() ? TablePath() : table_variable_) : "HV_TABULIX",
+          "WINHOST_ROOT=" + dir_.Utf8("winhost"), "XDG_DATA_HOME=" + dir_.Utf8("home")};
+}
+
+testing_support::ChildRun TabulixMachine::Child(const std::vector<std::string>& args, bool table_env,
+                                                const std::string& program) const {
+  testing_support::ChildRun run;
+  run.arguments = {program};
+  run.arguments.insert(run.arguments.end(), args.begin(), args.end());
+  run.environment = Environment(table_env);
+  return run;
 }
 
 namespace {
 
-int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-          const std::string* out_file, const std::string* err_file,
-          const std::string& program = TABULIX_PATH) {
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const char* out = out_file ? out_file->c_str() : "/dev/null";
-  const char* err = err_file ? err_file->c_str() : "/dev/null";
-  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+RunResult Collect(const testing_support::ChildRun& run) {
+  const testing_support::ChildResult child = testing_support::RunChild(run);
+  RunResult result;
+  result.code = child.exited ? child.exit_code : -1;
+  result.out = child.out;
+  result.err = child.err;
+  return result;
 }
 
 }  // namespace
 
-int Wait(int pid) {
-  if (pid <= 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+int Wait(testing_support::ChildId child) {
+  const testing_support::ChildResult result = testing_support::WaitChild(child);
+  return result.exited ? result.exit_code : -1;
 }
 
 RunResult TabulixMachine::Run(const std::vector<std::string>& args, bool table_env) const {
-  RunResult result;
-  result.code = Wait(Spawn(args, Environment(table_env), &out_file_, &err_file_));
-  result.out = testing_support::ReadFile(out_file_);
-  result.err = testing_support::ReadFile(err_file_);
-  return result;
+  return Collect(Child(args, table_env));
 }
 
 RunResult TabulixMachine::RunKilledAt(const std::string& kill_at,
                                       const std::vector<std::string>& args) const {
-  std::vector<std::string> env = Environment(true);
-  env.push_back("TABULIX_KILL_AT=" + kill_at);
-  RunResult result;
-  result.code = Wait(Spawn(args, env, &out_file_, &err_file_, TABULIX_KILLABLE_PATH));
-  result.out = testing_support::ReadFile(out_file_);
-  result.err = testing_support::ReadFile(err_file_);
-  return result;
+  testing_support::ChildRun run = Child(args, true, TABULIX_KILLABLE_PATH);
+  run.environment.push_back("TABULIX_KILL_AT=" + kill_at);
+  return Collect(run);
 }
 
 RunResult TabulixMachine::RunWithFileSizeLimit(const std::vector<std::string>& args,
                                                long max_file_bytes) const {
-  const std::string program = TABULIX_PATH;
-  std::vector<std::string> env = Environment(true);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  const int out = ::open(out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int err = ::open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    rlimit limit{static_cast<rlim_t>(max_file_bytes), static_cast<rlim_t>(max_file_bytes)};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out);
-  ::close(err);
-  RunResult result;
-  result.code = Wait(pid);
-  result.out = testing_support::ReadFile(out_file_);
-  result.err = testing_support::ReadFile(err_file_);
-  return result;
+  testing_support::ChildRun run = Child(args, true);
+  run.max_file_bytes = max_file_bytes;
+  return Collect(run);
 }
 
-int TabulixMachine::Start(const std::vector<std::string>& args) const {
-  return Spawn(args, Environment(true), nullptr, nullptr);
+testing_support::ChildId TabulixMachine::Start(const std::vector<std::string>& args) const {
+  return testing_support::StartChild(Child(args, true));
 }
 
-int TabulixMachine::Start(const std::vector<std::string>& args, const std::string& name) const {
-  const std::string out = dir_.Utf8(name + ".out");
-  const std::string err = dir_.Utf8(name + ".err");
-  return Spawn(args, Environment(true), &out, &err);
+testing_support::ChildId TabulixMachine::Start(const std::vector<std::string>& args,
+                                               const std::string& name) const {
+  testing_support::ChildRun run = Child(args, true);
+  run.out_file = dir_.Utf8(name + ".out");
+  run.err_file = dir_.Utf8(name + ".err");
+  return testing_support::StartChild(run);
 }
 
 std::string TabulixMachine::Read(const std::string& relative) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace tabulix_test {
@@ -29,17 +30,17 @@ class TabulixMachine {
   // runs it without "HV_TABULIX".
   RunResult Run(const std::vector<std::string>& args, bool table_env = true) const;
   // The same with no file allowed to grow past `max_file_bytes`: a write
-  // beyond it fails as on a full disk.
+  // beyond it fails as on a full disk (Linux only).
   RunResult RunWithFileSizeLimit(const std::vector<std::string>& args, long max_file_bytes) const;
   // Runs the test build of tabulix that ends itself abruptly the n-th time
   // it reaches the kill point `name` ("<name>:<n>" in `kill_at`), as a
   // power cut would there.
   RunResult RunKilledAt(const std::string& kill_at, const std::vector<std::string>& args) const;
   // The same, started without waiting; Wait collects it.
-  int Start(const std::vector<std::string>& args) const;
+  testing_support::ChildId Start(const std::vector<std::string>& args) const;
   // The same with standard output and error kept in the files
   // "<name>.out" and "<name>.err" of the temporary folder.
-  int Start(const std::vector<std::string>& args, const std::string& name) const;
+  testing_support::ChildId Start(const std::vector<std::string>& args, const std::string& name) const;
 
   // Gives "HV_TABULIX" this value instead of TablePath().
   void SetTableVariable(const std::string& value) { table_variable_ = value; }
@@ -56,15 +57,17 @@ class TabulixMachine {
   bool Exists(const std::string& relative) const;
 
  private:
+  // The environment's changes for a run, and a run of `program`.
   std::vector<std::string> Environment(bool table_env) const;
+  testing_support::ChildRun Child(const std::vector<std::string>& args, bool table_env,
+                                  const std::string& program = TABULIX_PATH) const;
 
   testing_support::TempDir dir_;
-  std::string out_file_, err_file_;
   std::string table_variable_;
 };
 
 // Waits for a child of Start; its exit code or -1.
-int Wait(int pid);
+int Wait(testing_support::ChildId child);
 
 // The argument vector of an add: "-a" and the fourteen patient values.
 std::vector<std::string> AddArgs(const std::string& nom, const std::string& prenom,

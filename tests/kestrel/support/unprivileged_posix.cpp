@@ -23,6 +23,8 @@ void GiveToNobody(const fs::path& path) {
 
 }  // namespace
 
+bool PermissionsStopThisProcess() { return geteuid() != 0; }
+
 ScopedUnprivileged::ScopedUnprivileged(const fs::path& tree) {
   if (geteuid() != 0) return;
   GiveToNobody(tree);

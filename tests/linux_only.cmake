@@ -1,0 +1,89 @@
+# What the Windows build leaves out of the test programs, each with its
+# reason: whole programs (linux_only_programs), sources of a program
+# (linux_only_sources_<program>) and tests by gtest pattern
+# (linux_only_tests_<program>). The POSIX_ONLY lists of tests/platform and
+# tests/base say the same for the platform's Linux stand-ins.
+
+# soci_wide_tests start a PostgreSQL server of the host's.
+set(linux_only_programs soci_wide_tests)
+
+# The host's Python and Perl writers and readers of the tables
+# (python3-dbf, python3-dbfread, Perl's XBase::Index), which a Windows
+# program cannot start under Wine: the older layouts' tables they write and
+# the checks they make of converted and interrupted tables.
+set(linux_only_sources_tabulix_tests layout_conversion_test.cpp old_tables.cpp)
+set(linux_only_sources_tabulix_tool_tests interrupted_runs_test.cpp old_tables.cpp)
+
+set(linux_only_tests_tabulix_tool_tests
+  # A file size limit on the child (setrlimit), Linux's way to make a write
+  # fail as on a full disk.
+  FaultsTest.AnAddWhoseWriteFailsIsAFailedAdd
+  # The Linux stand-ins the tests set up: the registry's file under
+  # WINHOST_ROOT, the freedesktop trash under XDG_DATA_HOME, the ANSI code
+  # page of WINHOST_ACP (on Windows the system's own).
+  FileDataTest.BrackwellRootWhenItIsAString
+  FileDataTest.KanjiInTheAnsiCodePage
+  OpenCheckTest.KelvaseTurnsTheCheckOff
+  OpenCheckTest.TheCheckLooksUnderTheBrackwellRoot
+  FaultsTest.DeleteSendsThePatientFolderToTheTrash
+  FaultsTest.PlainArgumentsTheCodePageCannotHoldAreRefused
+  AnsiText.TrimRightNeverSplitsADoubleByteCharacter
+  # Names that differ in letter case only, which a case-blind file system
+  # takes for one (and Wine does not rename a file to a change of case).
+  FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
+  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
+  OpenTest.TheNamesOnDiskAreKept
+  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames
+  # Paths expected with '/' between their parts; Windows paths are joined
+  # with '\\' (to be taken back when both agree).
+  CommandLine.InfoAndVerboseEcho)
+set(linux_only_tests_tabulix_tests
+  # Paths expected with '/' between their parts, as above.
+  TableFilesTest.*)
+
+# Special files (named pipes, links to /dev/full and /dev/zero) and
+# permission faults shown by switching to "nobody".
+set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
+set(linux_only_tests_kestrel_tests
+  # Paths expected with '/' between their parts, as above.
+  MigratorTest.WalkFindsBucketAndServerLayoutFolders
+  ReporterTest.FileNameAndStartOfTheReport
+  RecoverSanityCheckDirTest.PutsLegacyFilesBackAndRemovesTheFolder
+  RecoverSanityCheckDirTest.LogsWhatItDoes
+  RecoverSanityCheckDirTest.FailedMoveBackRemovesNothing
+  RecoverSanityCheckDirTest.WhatCannotBeCheckedIsKept
+  # A link that cannot be followed, which Wine cannot make.
+  RecoverSanityCheckDirTest.UnreadableEntryIsKept
+  # The report's lines end with "\r\n" on Windows, which the expectations
+  # do not hold yet.
+  ReporterTest.ReportLevelOneWritesEveryFolder
+  ReporterTest.ControlCharactersInValuesAreEscaped
+  ReporterTest.FolderLinesAndSuccessfulEnd
+  ReporterTest.FailedRunEnd
+  ReporterTest.SanityCheckReport
+  # The viewer is a shell script.
+  ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport
+  # The C library's text of EEXIST ("File exists") is Linux's.
+  BackupActionTest.CopyOntoAnExistingBackupFails
+  # ParsePatientFile, which only the tests call, takes the file as inside
+  # the archive root "/", which no Windows path is; left out until it
+  # takes the file's own folder.
+  ParsePatientFileTest.EveryKey
+  ParsePatientFileTest.TableOfFiles
+  ParsePatientFileTest.ParseErrorIsLoggedAtDebug)
+set(linux_only_tests_tools_tests
+  # The machine's folders set up under WINHOST_ROOT; on Windows they are
+  # the system's, which the backups and results of the tests that run at
+  # the same time share.
+  BackupToolTest.BacksUpTheDatabaseAndReportsSuccess
+  BackupToolTest.BadCommandLineWritesNoResult)
+
+# The program run with its machine folders (configuration, log) made under
+# WINHOST_ROOT, and standard input taken from /dev/null; on Windows the
+# folders are the system's, shared by the tests that run at the same time.
+set(linux_only_sources_kestrel_entry_tests command_line_test.cpp parse_cmd_line_test.cpp)
+set(linux_only_tests_kestrel_entry_tests
+  # Windows removes no folder that is a process's current folder.
+  ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
+  # Mapped drives read from the registry's file under WINHOST_ROOT.
+  ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges)
