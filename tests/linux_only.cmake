@@ -47,6 +47,33 @@ set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migra
 set(linux_only_tests_kestrel_tests
   # Paths expected with '/' between their parts, as above.
   MigratorTest.WalkFindsBucketAndServerLayoutFolders
+  MigratorTest.RegisteredFoldersOfAnInterruptedRunGetTheirHistoryRow
+  MigratorTest.OutcomesOfOnePatientFolder
+  MigratorTest.FailedRegistrationLookupLeavesTheFolderAlone
+  MigratorTest.ReducedRecordNamesAQuarantinedPatient
+  MigratorTest.QuarantinedOutcomeIsHandedOverBeforeTheMove
+  MigratorTest.FailedQuarantineMoveKeepsThePath
+  MigratorTest.PhotoAlreadyInDataIsUsedWhereItIs
+  MigratorTest.PhotoMovesBeforeCreateAndBackWhenCreateFails
+  MigratorTest.FolderThatCannotBeListedIsNeitherEmptyNorMoved
+  MigratorTest.SanityCheckMovesNothing
+  VandleDbTest.Generation3PhotoIsPqpatJpg
+  VandleDbTest.Generation4PhotoIsABareNameReadWhole
+  VandleDbTest.Generation4PhotoMovedByAStoppedRunIsFoundInData
+  VandleDbTest.GenerationBelongsToTheHandlersArchive
+  PipelineTest.SanityCheckOfAGeneratedArchive
+  PipelineTest.MigrationQuarantinesFailedFoldersAndWritesTheReport
+  SetPatientPhotoPathTest.FindsThePqpatFile
+  SetPatientPhotoPathTest.TwoCandidatesGiveTheFirstListed
+  ServerMigrationTest.RowsOfAMigratedArchive
+  ServerMigrationTest.SecondRunFindsEveryCreatedFolderRegistered
+  MigrationRecoveryTest.MarkerListsTheFilesRelativeToTheRoot
+  MigrationRecoveryTest.MarkerNamingPlacesOutsideItsFoldersIsRefused
+  MigrationRecoveryTest.MovesBackWhatLeftTheArchiveAndRemovesTheFolder
+  MigrationRecoveryTest.NeverMovesOverAnOriginalAndKeepsTheFolderUnmarked
+  MigrationRecoveryTest.FailedMoveBackStopsWithTheFolderNamedAndMarked
+  GetPatientDataDirTest.CreatesOrReusesTheDataFolder
+  GetPatientDataDirTest.FailureIsLoggedAndEmpty
   ReporterTest.FileNameAndStartOfTheReport
   RecoverSanityCheckDirTest.PutsLegacyFilesBackAndRemovesTheFolder
   RecoverSanityCheckDirTest.LogsWhatItDoes
@@ -83,6 +110,8 @@ set(linux_only_tests_tools_tests
 # folders are the system's, shared by the tests that run at the same time.
 set(linux_only_sources_kestrel_entry_tests command_line_test.cpp parse_cmd_line_test.cpp)
 set(linux_only_tests_kestrel_entry_tests
+  # Paths expected with '/' between their parts, as above.
+  ArchiveRootTest.MakesTheRootAbsoluteWithoutTrailingSeparators
   # Windows removes no folder that is a process's current folder.
   ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
   # Mapped drives read from the registry's file under WINHOST_ROOT.
