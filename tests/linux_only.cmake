@@ -12,7 +12,10 @@ set(linux_only_programs soci_wide_tests)
 # program cannot start under Wine: the older layouts' tables they write and
 # the checks they make of converted and interrupted tables.
 set(linux_only_sources_tabulix_tests layout_conversion_test.cpp old_tables.cpp)
-set(linux_only_sources_tabulix_tool_tests interrupted_runs_test.cpp old_tables.cpp)
+# The Windows build's runs cut short start from the tables the Linux build
+# wrote (tests/tabulix/CMakeLists.txt) and check through the tests' own
+# reader (tabulix/support/other_xbase_programs.h).
+set(linux_only_sources_tabulix_tool_tests old_tables.cpp)
 
 set(linux_only_tests_tabulix_tool_tests
   # A file size limit on the child (setrlimit), Linux's way to make a write

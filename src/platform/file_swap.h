@@ -11,7 +11,11 @@ namespace platform {
 
 // `a` and `b` (both existing, same folder) trade names at once: nobody
 // ever finds either name missing. `error` receives the system's message.
-bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error);
+// Windows makes the exchange in two steps (platform/file_swap_win32.cpp);
+// `between`, when given, runs between them, and on Linux after the one
+// step: where a test build ends itself to leave what a cut there leaves.
+bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error,
+                   void (*between)() = nullptr);
 
 // Moves `from` to `to`, refused when `to` already names something.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error);

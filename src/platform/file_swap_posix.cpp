@@ -19,9 +19,12 @@ bool Fail(int code, const std::string& what, std::string* error) {
 
 }  // namespace
 
-bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error) {
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
-  return Fail(errno, "cannot exchange " + a + " and " + b, error);
+bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error, void (*between)()) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
+    return Fail(errno, "cannot exchange " + a + " and " + b, error);
+  }
+  if (between) between();
+  return true;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error) {

@@ -17,12 +17,13 @@ bool Fail(const std::string& what, std::string* error) {
 // Windows has no exchange of two names in one step. ReplaceFileW puts `a`
 // in `b`'s place in one step, keeping `b` under a backup name, which then
 // takes `a`'s name: `a` alone is missing for that moment, `b` never is.
-bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error) {
+bool ExchangeFiles(const std::string& a, const std::string& b, std::string* error, void (*between)()) {
   const std::string backup = a + ".exchange";
   if (!ReplaceFileW(win32::FilePath(b).c_str(), win32::FilePath(a).c_str(), win32::FilePath(backup).c_str(),
                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return Fail("cannot exchange " + a + " and " + b, error);
   }
+  if (between) between();
   if (!MoveFileExW(win32::FilePath(backup).c_str(), win32::FilePath(a).c_str(), MOVEFILE_WRITE_THROUGH)) {
     return Fail("cannot exchange " + a + " and " + b, error);
   }

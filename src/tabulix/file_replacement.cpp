@@ -13,7 +13,7 @@ namespace tabulix {
 
 bool FileOps::Exchange(const std::string& a, const std::string& b, std::string* error) {
   C4_KILL_POINT("exchange");
-  return platform::ExchangeFiles(a, b, error);
+  return platform::ExchangeFiles(a, b, error, [] { C4_KILL_POINT("exchange-half"); });
 }
 
 bool FileOps::Rename(const std::string& from, const std::string& to, std::string* error) {

@@ -1,8 +1,8 @@
 // Runs cut short, by the test build of the tool, at each rename, exchange,
 // removal and sync of a write or of a layout conversion, then the next
-// command: the table is whole as independent readers see it, and nothing
-// of the cut run is left. Commands started together on a table of an
-// older layout.
+// command: the table is whole as this system's reader and (Linux build)
+// independent readers see it, and nothing of the cut run is left. Commands
+// started together on a table of an older layout.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,11 @@
 
 #include <boost/filesystem.hpp>
 
-#include "old_tables.h"
-#include "platform/c4/reader_scripts.h"
+#include "platform/c4/cdx_reader.h"
+#include "platform/file_system.h"
 #include "tabulix/file_data.h"
+#include "tabulix/support/folder_files.h"
+#include "tabulix/support/other_xbase_programs.h"
 #include "tabulix/support/tabulix_run.h"
 
 namespace {
@@ -21,10 +23,14 @@ namespace {
 namespace fs = boost::filesystem;
 using tabulix::Layout;
 using tabulix_test::AddArgs;
-using tabulix_test::OldRow;
 using tabulix_test::RunResult;
 using tabulix_test::SplitRecords;
 using tabulix_test::TabulixMachine;
+
+// A file of the table folder, named as the tool names it.
+std::string InData(const TabulixMachine& machine, const std::string& name) {
+  return machine.DataFolder() + static_cast<char>(platform::kPathSeparator) + name;
+}
 
 std::vector<std::string> WithId(const std::string& number, const std::string& nom, const std::string& date,
                                 const std::string& infos = "") {
@@ -56,16 +62,6 @@ std::vector<std::string> StrayEntries(const TabulixMachine& machine) {
   return stray;
 }
 
-std::vector<std::string> Column(const std::vector<std::string>& lines, size_t column) {
-  std::vector<std::string> values;
-  for (const std::string& line : lines) {
-    size_t start = 0;
-    for (size_t i = 0; i < column && start != std::string::npos; ++i) start = line.find('\t', start) + 1;
-    values.push_back(line.substr(start, line.find('\t', start) - start));
-  }
-  return values;
-}
-
 CPatient PatientOf(const std::vector<std::string>& v) {
   CPatient p;
   std::string* members[] = {&p.numero, &p.nom,  &p.prenom, &p.nomkanji, &p.prenomkanji,
@@ -75,40 +71,69 @@ CPatient PatientOf(const std::vector<std::string>& v) {
   return p;
 }
 
-// The table whole: python3-dbfread reads every row, Perl's XBase::Index
-// finds in every tag one key for each live row and no other, every live
-// patient's file matches its row, and no patient folder is left for a
-// patient the table does not hold.
+// The table as this system's reader sees it: every row read, field by
+// field, and in each tag of the index file one key for each live record
+// and no other, each key found again by a seek.
+void ExpectOwnReaderAgrees(const TabulixMachine& machine, size_t rows,
+                           const std::vector<unsigned>& live_records) {
+  CODE4 code;
+  code4initLow(&code, nullptr, kC4VersionId, sizeof(CODE4), 0);
+  code.errOff = 1;
+  code.readOnly = 1;
+  DATA4* data = d4open(&code, machine.TablePath().c_str());
+  ASSERT_NE(data, nullptr) << error4text(&code);
+  size_t read = 0;
+  d4tagSelect(data, nullptr);
+  for (int rc = d4top(data); rc == r4success && !d4eof(data); rc = d4skip(data, 1), ++read) {
+    for (int j = 1; j <= d4numFields(data); ++j) {
+      FIELD4* field = d4fieldJ(data, j);
+      EXPECT_NE(f4type(field) == 'M' ? f4memoPtr(field) : f4ptr(field), nullptr) << f4name(field);
+    }
+  }
+  EXPECT_EQ(read, rows);
+  EXPECT_EQ(d4numFields(data), 15);
+  const std::string cdx = machine.Path("data/PATIENTS.CDX");
+  const std::string bytes = machine.Read("data/PATIENTS.CDX");
+  std::vector<c4::CdxTagInfo> tags;
+  c4::Error error;
+  ASSERT_TRUE(c4::ReadCdxTags(bytes, cdx, &tags, &error)) << error.text;
+  EXPECT_EQ(tags.size(), 3u);
+  for (const c4::CdxTagInfo& tag : tags) {
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    ASSERT_TRUE(c4::ReadCdxKeys(bytes, cdx, tag, &keys, &error)) << error.text;
+    std::vector<unsigned> records;
+    d4tagSelect(data, d4tag(data, tag.def.name.c_str()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      records.push_back(keys[i].second);
+      // A seek lands on the first of equal keys.
+      if (i > 0 && keys[i].first == keys[i - 1].first) continue;
+      EXPECT_EQ(d4seekN(data, keys[i].first.data(), static_cast<short>(keys[i].first.size())), r4success)
+          << tag.def.name;
+      EXPECT_EQ(d4recNoLow(data), static_cast<long>(keys[i].second)) << tag.def.name;
+    }
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(records, live_records) << tag.def.name;
+  }
+  d4close(data);
+  code4initUndo(&code);
+}
+
+// The table whole: both readers agree with the rows, every live patient's
+// file matches its row, and no patient folder is left for a patient the
+// table does not hold.
 void ExpectWhole(const TabulixMachine& machine, const std::string& label) {
   SCOPED_TRACE(label);
   EXPECT_EQ(StrayEntries(machine), std::vector<std::string>());
   const std::vector<std::string> rows = tabulix_test::TableNumbers(machine.TablePath());
-  std::vector<std::string> live, live_records;
+  std::vector<std::string> live;
+  std::vector<unsigned> live_records;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i][0] == '*') continue;
     live.push_back(rows[i]);
-    live_records.push_back(std::to_string(i + 1));
+    live_records.push_back(static_cast<unsigned>(i + 1));
   }
-  const c4_test::Output read =
-      c4_test::Python(c4_test::ScriptPath("read_dbf.py"), c4_test::Quoted(machine.TablePath()));
-  if (read.status != c4_test::kModuleMissing && read.status != c4_test::kCommandMissing) {
-    ASSERT_EQ(read.status, 0);
-    const std::vector<std::string> lines = c4_test::WithoutEmptyLast(read.lines);
-    EXPECT_EQ(lines.size(), rows.size());
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == 'L'; }),
-              static_cast<long>(live.size()));
-    for (const std::string& line : lines) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 15);
-  }
-  std::sort(live_records.begin(), live_records.end());
-  for (const char* tag : {"CRITERE_NO", "CRITERE_NU", "CRITERE_EX"}) {
-    const c4_test::Output keys = c4_test::Perl(
-        c4_test::ScriptPath("read_cdx.pl"), c4_test::Quoted(machine.Path("data/PATIENTS.CDX")) + " " + tag);
-    if (keys.status == c4_test::kModuleMissing || keys.status == c4_test::kCommandMissing) continue;
-    ASSERT_EQ(keys.status, 0) << tag;
-    std::vector<std::string> records = Column(c4_test::WithoutEmptyLast(keys.lines), 0);
-    std::sort(records.begin(), records.end());
-    EXPECT_EQ(records, live_records) << tag;
-  }
+  ExpectOwnReaderAgrees(machine, rows.size(), live_records);
+  tabulix_test::ExpectOtherReadersAgree(machine, rows, live_records);
   for (const std::string& number : live) {
     const auto found = SplitRecords(machine.Run({"-g", number}).out);
     ASSERT_EQ(found.size(), 1u) << number;
@@ -157,6 +182,8 @@ TEST(InterruptedRuns, AWriteCutShortAnywhereIsMadeWholeOrLeavesNoTrace) {
     ASSERT_EQ(machine.Run(WithId("B0000001", "Bernard", "19700101")).code, 0);
     const size_t before = tabulix_test::TableNumbers(machine.TablePath()).size();
     EXPECT_EQ(machine.RunKilledAt(cut.kill_at, cut.command).code, -1) << label;
+    // Nothing of the run was tidied away on its way out.
+    EXPECT_NE(StrayEntries(machine), std::vector<std::string>()) << label;
     const bool reader = turn++ % 2 == 0;
     const RunResult next =
         machine.Run(reader ? std::vector<std::string>{"-i"} : AddArgs("Next", "One", "20000101"));
@@ -167,40 +194,11 @@ TEST(InterruptedRuns, AWriteCutShortAnywhereIsMadeWholeOrLeavesNoTrace) {
   }
 }
 
-// NUMERO, NOM, PRENOM, NOMKJ, PRENOMKJ, DATE, SECU, RUE, CODE, VILLE,
-// TEL1, TEL2, INFO, PHOTO.
-const std::vector<OldRow> kMiddleRows = {
-    {true, {"M0000001", "Martin", "Paul", "", "", "19311224", "", "", "", "", "", "", "a note", "1"}},
-    {false, {"D0000001", "Durand", "Eve", "", "", "19500101", "", "", "", "", "", "", "gone", ""}},
-    {true, {"B0000001", "Bernard", "Luc", "", "", "19700101", "", "", "", "", "", "", "", ""}},
-    {true, {"K0000001", "Klein", "Anna", "", "", "20010203", "", "", "", "", "", "", "another", "0"}},
-};
-
-// NUMERO, NOM, PRENOM, DATE, SECU, RUE, CODE, VILLE, TEL1, TEL2, INFO,
-// MULTI; one DATE is no date, which the conversion tells once.
-const std::vector<OldRow> kOldestRows = {
-    {true, {"M0000001", "Martin", "Paul", "24/12/31", "", "", "", "", "", "", "a note", ""}},
-    {true, {"B0000001", "Bernard", "Luc", "31/02/45", "", "", "", "", "", "", "", ""}},
-    {false, {"D0000001", "Durand", "Eve", "01/01/50", "", "", "", "", "", "", "", ""}},
-};
-
-// A machine whose table has the older layout; false when python3-dbf,
-// which writes it, is missing.
-bool WriteOld(const TabulixMachine& machine, Layout layout) {
-  CODE4 code;
-  code4initLow(&code, nullptr, kC4VersionId, sizeof(CODE4), 0);
-  code.errOff = 1;
-  const int status = tabulix_test::WriteOldTable(&code, layout, machine.TablePath(),
-                                                 machine.Path("data/PATIENTS.CDX"),
-                                                 layout == Layout::kMiddle ? kMiddleRows : kOldestRows);
-  code4initUndo(&code);
-  if (status == c4_test::kModuleMissing || status == c4_test::kCommandMissing) return false;
-  EXPECT_EQ(status, 0);
-  return status == 0;
-}
-
-#define OLD_TABLE_OR_SKIP(machine, layout) \
-  if (!WriteOld(machine, layout)) GTEST_SKIP() << "python3-dbf not installed"
+// The table of `layout` the tests start from (old_tables.h); the test is
+// skipped when it cannot be written.
+#define OLD_TABLE_OR_SKIP(machine, layout)                                              \
+  if (const std::string why = tabulix_test::PutOlderTable(machine, layout); !why.empty()) \
+  GTEST_SKIP() << why
 
 void ExpectConverted(const TabulixMachine& machine, size_t live, const std::string& label) {
   const std::vector<std::string> rows = tabulix_test::TableNumbers(machine.TablePath());
@@ -217,10 +215,11 @@ TEST(InterruptedRuns, AConversionCutShortAnywhereIsFinishedByTheNextRun) {
   const char* middle_points[] = {
       "journal-sync:1", "journal-rename:1", "journal-folder-sync:1", "staged-sync:1", "staged-rename:1",
       "sync:1",         "sync:2",           "sync:3",                "journal-sync:2", "journal-rename:2",
-      "journal-folder-sync:2", "exchange:1", "exchange:2",           "exchange:3",    "sync:4",
-      "remove:1",       "remove:2",         "remove:3",              "journal-remove:1"};
-  const char* oldest_points[] = {"exchange:1", "rename:1", "exchange:2", "sync:4", "remove:1", "remove:2",
-                                 "journal-remove:1"};
+      "journal-folder-sync:2", "exchange:1", "exchange-half:1",      "exchange:2",    "exchange-half:2",
+      "exchange:3",     "exchange-half:3",  "sync:4",                "remove:1",      "remove:2",
+      "remove:3",       "journal-remove:1"};
+  const char* oldest_points[] = {"exchange:1", "exchange-half:1", "rename:1", "exchange:2", "exchange-half:2",
+                                 "sync:4",     "remove:1",        "remove:2", "journal-remove:1"};
   std::vector<std::pair<Layout, const char*>> cuts;
   for (const char* point : middle_points) cuts.emplace_back(Layout::kMiddle, point);
   for (const char* point : oldest_points) cuts.emplace_back(Layout::kOldest, point);
@@ -230,6 +229,7 @@ TEST(InterruptedRuns, AConversionCutShortAnywhereIsFinishedByTheNextRun) {
     TabulixMachine machine;
     OLD_TABLE_OR_SKIP(machine, cut.first);
     EXPECT_EQ(machine.RunKilledAt(cut.second, {"-i"}).code, -1) << label;
+    EXPECT_NE(StrayEntries(machine), std::vector<std::string>()) << label;
     const bool reader = turn++ % 2 == 0;
     const RunResult next = machine.Run(reader ? std::vector<std::string>{"-g", "B0000001"} : kDelete);
     EXPECT_EQ(next.code, 0) << label << ": " << next.err;
@@ -238,12 +238,16 @@ TEST(InterruptedRuns, AConversionCutShortAnywhereIsFinishedByTheNextRun) {
 }
 
 // Windows exchanges two names in two steps; a cut between them leaves the
-// new file's name missing and the old file under a name of its own.
+// new file's name missing and the old file under a name of its own. Linux
+// exchanges in one step, before the cut: the state is made by hand there.
 TEST(InterruptedRuns, AnExchangeCutBetweenItsTwoHalvesIsFinished) {
   TabulixMachine machine;
   OLD_TABLE_OR_SKIP(machine, Layout::kMiddle);
-  ASSERT_EQ(machine.RunKilledAt("exchange:3", {"-i"}).code, -1);
-  fs::rename(machine.Path("data/PATIENT2.FPT"), machine.Path("data/PATIENT2.FPT.exchange"));
+  ASSERT_EQ(machine.RunKilledAt("exchange-half:2", {"-i"}).code, -1);
+  if (machine.Exists("data/PATIENT2.FPT")) {
+    fs::rename(machine.Path("data/PATIENT2.FPT"), machine.Path("data/PATIENT2.FPT.exchange"));
+  }
+  EXPECT_TRUE(machine.Exists("data/PATIENT2.FPT.exchange"));
   EXPECT_EQ(machine.Run({"-i"}).code, 0);
   ExpectConverted(machine, 3, "memo exchange cut in two");
 }
@@ -254,7 +258,7 @@ TEST(InterruptedRuns, FilesThatDisagreeWithTheRecordAreRefusedAndKept) {
   TabulixMachine machine;
   OLD_TABLE_OR_SKIP(machine, Layout::kMiddle);
   ASSERT_EQ(machine.RunKilledAt("exchange:2", {"-i"}).code, -1);
-  const std::string fresh_cdx = machine.Path("data/PATIENT2.CDX");
+  const std::string fresh_cdx = InData(machine, "PATIENT2.CDX");
   fs::copy_file(fresh_cdx, fresh_cdx + ".copy");
   fs::remove(fresh_cdx);
   fs::rename(fresh_cdx + ".copy", fresh_cdx);
@@ -263,7 +267,7 @@ TEST(InterruptedRuns, FilesThatDisagreeWithTheRecordAreRefusedAndKept) {
     const RunResult run = machine.Run(command == std::string("-i") ? std::vector<std::string>{"-i"} : kDelete);
     EXPECT_EQ(run.code, 1) << command;
     EXPECT_NE(run.err.find(fresh_cdx), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(machine.Path("data/PATIENTS.CDX")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(InData(machine, "PATIENTS.CDX")), std::string::npos) << run.err;
   }
   EXPECT_EQ(tabulix_test::FolderFiles(machine.DataFolder()), before);
 }
@@ -274,7 +278,7 @@ TEST(InterruptedRuns, AFolderInThePlaceOfATableFileRefusesTheConversion) {
   fs::create_directory(machine.Path("data/PATIENTS.FPT"));
   const RunResult run = machine.Run({"-i"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find(machine.Path("data/PATIENTS.FPT") + " is not a file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(InData(machine, "PATIENTS.FPT") + " is not a file"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_directory(machine.Path("data/PATIENTS.FPT")));
   EXPECT_FALSE(machine.Exists("data/PATIENT2.FPT"));
   EXPECT_FALSE(machine.Exists("data/TABULIX.JOURNAL"));

@@ -4,7 +4,8 @@
 //   make_old_table middle|oldest FOLDER
 //
 // FOLDER/PATIENTS.DBF, PATIENTS.CDX and (middle layout) PATIENTS.FPT, with
-// the live patients M0000001 and B0000001 and one deleted row.
+// the rows the tool's tests start from (old_tables.h), among them the live
+// patients M0000001 and B0000001.
 
 #include <cstdio>
 #include <string>
@@ -17,23 +18,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_old_table middle|oldest FOLDER\n");
     return 2;
   }
-  const bool middle = layout_name == "middle";
+  const tabulix::Layout layout = layout_name == "middle" ? tabulix::Layout::kMiddle : tabulix::Layout::kOldest;
   const std::string folder = argv[2];
-  // NUMERO, NOM, PRENOM and the other fields of the layout.
-  const std::vector<tabulix_test::OldRow> rows =
-      middle ? std::vector<tabulix_test::OldRow>{
-                   {true, {"M0000001", "Martin", "Paul", "", "", "19311224", "", "", "", "", "", "", "a note", "1"}},
-                   {false, {"D0000001", "Durand", "Eve", "", "", "19500101", "", "", "", "", "", "", "gone", ""}},
-                   {true, {"B0000001", "Bernard", "Luc", "", "", "19700101", "", "", "", "", "", "", "", ""}}}
-             : std::vector<tabulix_test::OldRow>{
-                   {true, {"M0000001", "Martin", "Paul", "24/12/31", "", "", "", "", "", "", "a note", ""}},
-                   {false, {"D0000001", "Durand", "Eve", "01/01/50", "", "", "", "", "", "", "", ""}},
-                   {true, {"B0000001", "Bernard", "Luc", "02/03/45", "", "", "", "", "", "", "", ""}}};
   CODE4 code;
   code4initLow(&code, nullptr, kC4VersionId, sizeof(CODE4), 0);
   code.errOff = 1;
-  const int status = tabulix_test::WriteOldTable(&code, middle ? tabulix::Layout::kMiddle : tabulix::Layout::kOldest,
-                                                 folder + "/PATIENTS.DBF", folder + "/PATIENTS.CDX", rows);
+  const int status = tabulix_test::WriteOldTable(&code, layout, folder + "/PATIENTS.DBF", folder + "/PATIENTS.CDX",
+                                                 tabulix_test::OldRows(layout));
   code4initUndo(&code);
   if (status != 0) std::fprintf(stderr, "make_old_table: the table was not written (%d)\n", status);
   return status;

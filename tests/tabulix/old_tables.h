@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/c4/c4dll.h"
+#include "tabulix/support/folder_files.h"
 #include "tabulix/patient_layout.h"
 
 namespace tabulix_test {
@@ -24,7 +25,9 @@ struct OldRow {
 int WriteOldTable(CODE4* c4, tabulix::Layout layout, const std::string& dbf_path,
                   const std::string& cdx_path, const std::vector<OldRow>& rows);
 
-// Every file of a folder, name to contents.
-std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& folder);
+// The rows of the tables of the older layouts the tool's tests start from:
+// the middle layout's with three live patients and one deleted, the
+// oldest's with two live (one of whose DATE is no date) and one deleted.
+const std::vector<OldRow>& OldRows(tabulix::Layout layout);
 
 }  // namespace tabulix_test

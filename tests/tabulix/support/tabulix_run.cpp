@@ -78,7 +78,11 @@ RunResult TabulixMachine::RunKilledAt(const std::string& kill_at,
                                       const std::vector<std::string>& args) const {
   testing_support::ChildRun run = Child(args, true, TABULIX_KILLABLE_PATH);
   run.environment.push_back("TABULIX_KILL_AT=" + kill_at);
-  return Collect(run);
+  RunResult result = Collect(run);
+  // Windows has no signals: platform::KillCurrentProcess ends the run with
+  // 137, which the tool never exits with by itself.
+  if (result.code == 137) result.code = -1;
+  return result;
 }
 
 RunResult TabulixMachine::RunWithFileSizeLimit(const std::vector<std::string>& args,

@@ -34,7 +34,7 @@ class TabulixMachine {
   RunResult RunWithFileSizeLimit(const std::vector<std::string>& args, long max_file_bytes) const;
   // Runs the test build of tabulix that ends itself abruptly the n-th time
   // it reaches the kill point `name` ("<name>:<n>" in `kill_at`), as a
-  // power cut would there.
+  // power cut would there; its code is then -1 on both systems.
   RunResult RunKilledAt(const std::string& kill_at, const std::vector<std::string>& args) const;
   // The same, started without waiting; Wait collects it.
   testing_support::ChildId Start(const std::vector<std::string>& args) const;
