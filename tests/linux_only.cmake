@@ -119,3 +119,13 @@ set(linux_only_tests_kestrel_entry_tests
   ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
   # Mapped drives read from the registry's file under WINHOST_ROOT.
   ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges)
+
+set(linux_only_tests_interrupted_migration_tests
+  # The disk filled on a tmpfs mounted over the machine folder, so that the
+  # log and the report run out of room with the server; Windows mounts no
+  # file system of a test's own (capping the server's databases runs on
+  # both).
+  FullDisk/FullDiskMigrationTest.*_tmpfs
+  # The writer's waiting is seen in /proc, which lists the files each
+  # process has open; Windows shows no such list to a test.
+  ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone)

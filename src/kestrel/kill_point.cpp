@@ -61,8 +61,9 @@ void FillDisk() {
   }
 }
 
-// Opening the FIFO for reading waits until the test opens it for writing,
-// and reading it ends when the test closes it.
+// Opening the FIFO for reading waits until the test opens it for writing
+// (a named pipe's server learns of the open), and reading it ends when the
+// test closes it (a pipe's reads end when it breaks).
 void HoldAtPoint() {
   const char* fifo = std::getenv("KESTREL_HOLD_FIFO");
   if (fifo == nullptr) return;

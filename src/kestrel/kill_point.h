@@ -17,9 +17,9 @@
 // a full disk.
 //
 // "KESTREL_HOLD_AT", in the same form, with "KESTREL_HOLD_FIFO" naming a
-// FIFO: there the process opens the FIFO and reads it to its end, so that
-// it stays at the point, with all it holds, until the test that opened the
-// FIFO's other end closes it.
+// FIFO (on Windows a named pipe, "\\.\pipe\<name>"): there the process
+// opens it and reads it to its end, so that it stays at the point, with all
+// it holds, until the test that holds the other end closes it.
 
 #ifdef KESTREL_KILL_POINTS
 

@@ -4,26 +4,25 @@
 // holds, while the second run, or a `tabulix` writer, is started and seen
 // to its end; then the first run goes on.
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include "kestrel/support/file_tree.h"
+#include "kestrel/support/program_folders.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
+#include "support/child_end.h"
 #include "support/child_process.h"
+#include "support/hold_pipe.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -42,49 +41,41 @@ std::vector<std::string> KestrelArguments(const fs::path& archive, bool check) {
   return {KESTREL_KILLABLE_BINARY, check ? "-c" : "-f", archive.string()};
 }
 
-// A child run on a thread of its own. The fallback reader keeps a writer of
-// the FIFO from waiting for a run that ended before it reached its point.
+// A child run on a thread of its own. Unblocking the pipe keeps the test
+// from waiting for a run that ended before it reached its point.
 class HeldRun {
  public:
-  HeldRun(const fs::path& fifo, const std::string& point, std::vector<std::string> arguments)
-      : fifo_(fifo.string()) {
-    ::mkfifo(fifo_.c_str(), 0600);
+  HeldRun(const fs::path& folder, const std::string& point, std::vector<std::string> arguments)
+      : pipe_(folder) {
     testing_support::ChildRun run;
-    run.arguments = {"/usr/bin/env", "KESTREL_HOLD_AT=" + point, "KESTREL_HOLD_FIFO=" + fifo_};
-    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.arguments = std::move(arguments);
+    run.environment = {"KESTREL_HOLD_AT=" + point, "KESTREL_HOLD_FIFO=" + pipe_.name()};
     thread_ = std::thread([this, run] {
       result_ = testing_support::RunChild(run);
       ended_ = true;
-      fallback_reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      pipe_.Unblock();
     });
   }
   ~HeldRun() { Release(); }
 
   // Returns once the run is at its point: true; or once it ended: false.
   bool WaitUntilHeld() {
-    // Not inherited by the children started meanwhile, which would hold
-    // the run until they end.
-    writer_ = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+    pipe_.WaitForReader();
     return !ended_;
   }
 
   // Lets the run go on and waits for its end.
   const ChildResult& Release() {
-    if (writer_ >= 0) ::close(writer_);
-    writer_ = -1;
+    pipe_.Close();
     if (thread_.joinable()) thread_.join();
-    if (fallback_reader_ >= 0) ::close(fallback_reader_);
-    fallback_reader_ = -1;
     return result_;
   }
 
  private:
-  std::string fifo_;
+  testing_support::HoldPipe pipe_;
   std::thread thread_;
   ChildResult result_;
   std::atomic<bool> ended_{false};
-  int writer_ = -1;
-  int fallback_reader_ = -1;
 };
 
 int Occurrences(const std::string& text, const std::string& piece) {
@@ -93,7 +84,7 @@ int Occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
-// How many processes have `file` open.
+// How many processes have `file` open (Linux: /proc shows them).
 int ProcessesWithFileOpen(const fs::path& file) {
   int count = 0;
   for (fs::directory_iterator proc("/proc"), end; proc != end; ++proc) {
@@ -115,17 +106,14 @@ class ConcurrentRunsTest : public testing_support::ServerTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
     archive_ = temp_.path() / "Archive";
-    testing_support::WriteFile(
-        root_.path() / "Users/Public/Documents/Halvorn/Lumaro/config.json",
-        "{\"dbServerName\": \"localhost\\\\VAVIVIRAZO\", \"patientRootDir\": \"" +
-            archive_.string() + "\"}");
-    fs::create_directories(root_.path() / "ProgramData");
+    folders_.reset(new testing_support::ProgramFolders(root_.path()));
+    folders_->WriteConfig(archive_);
   }
 
   // The reports of the runs, by file name.
   std::map<std::string, std::string> Reports() const {
     std::map<std::string, std::string> reports;
-    const fs::path folder = root_.path() / "ProgramData/PQ/QoraMigrationTool";
+    const fs::path folder = folders_->ReportDir();
     if (!fs::is_directory(folder)) return reports;
     for (fs::directory_iterator it(folder), end; it != end; ++it) {
       const std::string name = it->path().filename().string();
@@ -141,6 +129,7 @@ class ConcurrentRunsTest : public testing_support::ServerTest {
   }
 
   testing_support::TempDir temp_;
+  std::unique_ptr<testing_support::ProgramFolders> folders_;
   fs::path archive_;
   testing_support::SampleArchive sample_;
 };
@@ -169,7 +158,7 @@ class OverlappingRunsTest : public ConcurrentRunsTest,
 // the first completes as if it had been alone.
 TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
   sample_ = testing_support::MakeJournalArchive(archive_, 24, 2);
-  HeldRun first(temp_.path() / "hold", GetParam().point, KestrelArguments(archive_, false));
+  HeldRun first(temp_.path(), GetParam().point, KestrelArguments(archive_, false));
   ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
 
   const std::map<std::string, std::string> during = ReadTree(archive_);
@@ -183,7 +172,7 @@ TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
   ASSERT_TRUE(completed.exited) << completed.err;
   EXPECT_EQ(completed.exit_code, 0) << completed.out << completed.err;
   EXPECT_TRUE(refused.exited);
-  EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+  EXPECT_EQ(refused.exit_code, testing_support::MinusOneExitCode()) << refused.out << refused.err;
   // The console says why, in the one line of a failed run.
   EXPECT_NE(refused.err.find(kBusyText), std::string::npos) << refused.err;
 
@@ -232,14 +221,14 @@ TEST_F(ConcurrentRunsTest, SecondCheckOfTheArchiveIsRefused) {
   testing_support::MakeJournalArchive(archive_, 6, 1);
   const std::map<std::string, std::string> before = ReadTree(archive_);
 
-  HeldRun first(temp_.path() / "hold", "conversion:1", KestrelArguments(archive_, true));
+  HeldRun first(temp_.path(), "conversion:1", KestrelArguments(archive_, true));
   ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
   testing_support::ChildRun second;
   second.arguments = KestrelArguments(archive_, true);
   const ChildResult refused = testing_support::RunChild(second);
   const ChildResult& checked = first.Release();
 
-  EXPECT_EQ(refused.exit_code, 255) << refused.out << refused.err;
+  EXPECT_EQ(refused.exit_code, testing_support::MinusOneExitCode()) << refused.out << refused.err;
   EXPECT_NE(refused.err.find(kBusyText), std::string::npos) << refused.err;
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   const std::map<std::string, std::string> reports = Reports();
@@ -262,7 +251,7 @@ TEST_F(ConcurrentRunsTest, ChecksOfTwoArchivesWriteTwoReports) {
   testing_support::MakeJournalArchive(other, 6, 1);
   const std::map<std::string, std::string> before = ReadTree(archive_);
 
-  HeldRun first(temp_.path() / "hold", "conversion:1", KestrelArguments(archive_, true));
+  HeldRun first(temp_.path(), "conversion:1", KestrelArguments(archive_, true));
   ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
   testing_support::ChildRun second;
   second.arguments = KestrelArguments(other, true);
@@ -294,15 +283,15 @@ TEST_F(ConcurrentRunsTest, ChecksOfTwoArchivesWriteTwoReports) {
 TEST_F(ConcurrentRunsTest, TabulixAddWaitsWhileTheTableMovesAndFindsItGone) {
   sample_ = testing_support::MakeTableArchive(archive_, 6);
   const std::string table = ReadFile(archive_ / "PATIENTS.DBF");
-  HeldRun migration(temp_.path() / "hold", "backup_marked:1", KestrelArguments(archive_, false));
+  HeldRun migration(temp_.path(), "backup_marked:1", KestrelArguments(archive_, false));
   ASSERT_TRUE(migration.WaitUntilHeld()) << migration.Release().out << migration.Release().err;
 
   std::atomic<bool> add_ended{false};
   ChildResult add;
   std::thread writer([&] {
     testing_support::ChildRun run;
-    run.arguments = {"/usr/bin/env", "HV_TABULIX=" + (archive_ / "PATIENTS.DBF").string(),
-                     TABULIX_BINARY, "-a", "Doe", "Jane", "", "", "19800101", "", "", "", "",
+    run.environment = {"HV_TABULIX=" + (archive_ / "PATIENTS.DBF").string()};
+    run.arguments = {TABULIX_BINARY, "-a", "Doe", "Jane", "", "", "19800101", "", "", "", "",
                      "", "", "", "", ""};
     add = testing_support::RunChild(run);
     add_ended = true;

@@ -1,10 +1,10 @@
 // Migrations killed at a spread of points and then run again to completion,
 // on a generated archive of generation 3 and one of generation 1, against
 // the SQL Server stand-in. The program runs as a child process: its test
-// build, kestrel_killable, kills itself with SIGKILL the n-th time it
-// reaches a named point, so every kill lands at the same moment of the run
-// each time; or the server's disk fills up there, and the run goes on to an
-// unfinished end. After the completing run the archive and the databases
+// build, kestrel_killable, kills itself the n-th time it reaches a named
+// point, so every kill lands at the same moment of the run each time; or
+// the server's disk fills up there, and the run goes on to an unfinished
+// end. After the completing run the archive and the databases
 // must be as a migration that was never interrupted leaves them.
 
 #include <map>
@@ -15,21 +15,18 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
 #include "base/code_page.h"
 #include "kestrel/support/file_tree.h"
+#include "kestrel/support/program_folders.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
+#include "support/child_end.h"
 #include "support/child_process.h"
+#include "support/small_file_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -68,6 +65,12 @@ std::vector<fs::path> Children(const fs::path& folder) {
   return children;
 }
 
+// A path in the archive as the server stores it: under "%ImageRepo%", with
+// the system's separators, as the program joins the path's parts.
+std::string Stored(const std::string& relative) {
+  return (fs::path("%ImageRepo%") / relative).make_preferred().string();
+}
+
 // The number at the end of the report line with `label`, -1 when none.
 int ReportCount(const std::string& report, const std::string& label) {
   std::smatch match;
@@ -83,10 +86,8 @@ class MigrationRunTest : public testing_support::ServerTest {
   void SetUpArchive(int generation, int scale = 1) {
     generation_ = generation;
     archive_ = temp_.path() / "Archive";
-    WriteFile(root_.path() / "Users/Public/Documents/Halvorn/Lumaro/config.json",
-              "{\"dbServerName\": \"localhost\\\\VAVIVIRAZO\", \"patientRootDir\": \"" +
-                  archive_.string() + "\"}");
-    fs::create_directories(root_.path() / "ProgramData");
+    folders_.reset(new testing_support::ProgramFolders(root_.path()));
+    folders_->WriteConfig(archive_);
     if (generation == 3) {
       // Two journal files, so that a kill can fall between their moves.
       sample_ = testing_support::MakeJournalArchive(archive_, kJournalFolders * scale, 2);
@@ -149,7 +150,7 @@ class MigrationRunTest : public testing_support::ServerTest {
   // The legacy patient id of the live patient registered with the folder,
   // and that there is exactly one such patient and folder row.
   void ExpectRegisteredOnce(const std::string& folder) {
-    const std::string stored = "%ImageRepo%/" + folder;
+    const std::string stored = Stored(folder);
     EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path", stored), 1)
         << folder;
     EXPECT_EQ(Count("QORA",
@@ -172,7 +173,7 @@ class MigrationRunTest : public testing_support::ServerTest {
     if (sample_.photos.count(folder) == 0) {
       EXPECT_EQ(base::WideToUtf8(photo), "") << folder;
     } else {
-      EXPECT_EQ(base::WideToUtf8(photo), stored + "/.data/PQPAT.JPG") << folder;
+      EXPECT_EQ(base::WideToUtf8(photo), Stored(folder + "/.data/PQPAT.JPG")) << folder;
       EXPECT_TRUE(fs::is_regular_file(archive_ / folder / ".data/PQPAT.JPG")) << folder;
     }
   }
@@ -201,7 +202,7 @@ class MigrationRunTest : public testing_support::ServerTest {
   }
 
   std::string ReadOnlyReport() const {
-    const std::vector<fs::path> reports = Children(root_.path() / "ProgramData/PQ/QoraMigrationTool");
+    const std::vector<fs::path> reports = Children(folders_->ReportDir());
     std::string text;
     int count = 0;
     for (const fs::path& report : reports) {
@@ -214,7 +215,7 @@ class MigrationRunTest : public testing_support::ServerTest {
   }
 
   void RemoveReports() {
-    for (const fs::path& report : Children(root_.path() / "ProgramData/PQ/QoraMigrationTool")) {
+    for (const fs::path& report : Children(folders_->ReportDir())) {
       if (fs::is_regular_file(report)) fs::remove(report);
     }
   }
@@ -234,6 +235,7 @@ class MigrationRunTest : public testing_support::ServerTest {
   void ExpectCompleted(int registered_before, int quarantined_before);
 
   testing_support::TempDir temp_;
+  std::unique_ptr<testing_support::ProgramFolders> folders_;
   int generation_ = 0;
   fs::path archive_;
   testing_support::SampleArchive sample_;
@@ -278,14 +280,14 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
         if (generation_ == 1) {
           EXPECT_EQ(Count("Migration",
                           "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
-                          "%ImageRepo%/" + folder),
+                          Stored(folder)),
                     1)
               << folder;
         }
         ++created;
       } else {
         EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path",
-                        "%ImageRepo%/" + folder),
+                        Stored(folder)),
                   0);
         ++empty;
       }
@@ -295,7 +297,7 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
     quarantined.insert(name);
     EXPECT_FALSE(fs::exists(archive_ / folder)) << folder;
     EXPECT_TRUE(fs::is_directory(archive_ / "Quarantine" / name)) << folder;
-    const std::string stored = "%ImageRepo%/Quarantine/" + name;
+    const std::string stored = Stored("Quarantine/" + name);
     EXPECT_EQ(Count("Migration", "SELECT COUNT(*) FROM history WHERE patient_dir=:path", stored), 1)
         << folder;
     EXPECT_EQ(Count("Migration",
@@ -339,8 +341,8 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
 TEST_P(InterruptedMigrationTest, NextRunCompletesTheMigration) {
   for (const std::string& kill : GetParam().kills) {
     const testing_support::ChildResult killed = RunKestrel(kill);
-    ASSERT_FALSE(killed.exited) << kill << " was not reached:\n" << killed.out << killed.err;
-    ASSERT_EQ(killed.signal, SIGKILL) << kill;
+    ASSERT_TRUE(testing_support::WasKilled(killed))
+        << kill << " was not reached:\n" << killed.out << killed.err;
     ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill));
   }
   ExpectNextRunCompletes();
@@ -390,7 +392,7 @@ std::string FullDiskCaseName(const testing::TestParamInfo<FullDiskCase>& info) {
   return name;
 }
 
-const char kMigratedList[] = "ProgramData/PQ/DVD_TRQ/MigratedDBPaths.txt";
+const char kMigratedList[] = "DVD_TRQ/MigratedDBPaths.txt";
 const char kUnfinishedText[] =
     "The migration could not record every patient folder; run the migration again to complete "
     "it.";
@@ -400,8 +402,9 @@ class FullDiskMigrationTest : public MigrationRunTest,
  protected:
   void SetUp() override {
     if (GetParam().tmpfs) {
-      if (::mount("tmpfs", root_.path().c_str(), "tmpfs", 0, "size=64m") != 0) {
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+      std::string why;
+      if (!testing_support::MountSmallFileSystem(root_.path(), &why)) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << why;
       }
       mounted_ = true;
     }
@@ -411,7 +414,7 @@ class FullDiskMigrationTest : public MigrationRunTest,
   }
 
   void TearDown() override {
-    if (mounted_) ::umount2(root_.path().c_str(), MNT_DETACH);
+    if (mounted_) testing_support::UnmountSmallFileSystem(root_.path());
   }
 
   fs::path FillerFile() const { return root_.path() / "filler"; }
@@ -427,9 +430,9 @@ TEST_P(FullDiskMigrationTest, EndsUnfinishedAndTheNextRunCompletesIt) {
   const testing_support::ChildResult full = RunKestrel("", GetParam().point);
   filler.reset();
   ASSERT_TRUE(full.exited) << full.err;
-  EXPECT_EQ(full.exit_code, 255) << full.out << full.err;
+  EXPECT_EQ(full.exit_code, testing_support::MinusOneExitCode()) << full.out << full.err;
   ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(GetParam().point));
-  EXPECT_FALSE(fs::exists(root_.path() / kMigratedList));
+  EXPECT_FALSE(fs::exists(folders_->DataDir() / kMigratedList));
   // Folders whose history row could not be written stayed where they were.
   int left_for_quarantine = 0;
   for (const auto& entry : sample_.outcomes) {
@@ -447,7 +450,7 @@ TEST_P(FullDiskMigrationTest, EndsUnfinishedAndTheNextRunCompletesIt) {
   }
 
   ASSERT_NO_FATAL_FAILURE(ExpectNextRunCompletes());
-  EXPECT_TRUE(fs::exists(root_.path() / kMigratedList));
+  EXPECT_TRUE(fs::exists(folders_->DataDir() / kMigratedList));
 }
 
 INSTANTIATE_TEST_SUITE_P(
