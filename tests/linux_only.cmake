@@ -46,8 +46,6 @@ set(linux_only_tests_tabulix_tests
 set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
 set(linux_only_tests_kestrel_tests
   # Paths expected with '/' between their parts, as above.
-  SetPatientPhotoPathTest.FindsThePqpatFile
-  SetPatientPhotoPathTest.TwoCandidatesGiveTheFirstListed
   MigrationRecoveryTest.MarkerListsTheFilesRelativeToTheRoot
   MigrationRecoveryTest.MarkerNamingPlacesOutsideItsFoldersIsRefused
   MigrationRecoveryTest.MovesBackWhatLeftTheArchiveAndRemovesTheFolder
