@@ -8,12 +8,15 @@
 
 #include "kestrel/common.h"
 #include "kestrel/support/log_capture.h"
+#include "kestrel/support/system_path.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using testing_support::ScopedLogCapture;
+using testing_support::SystemUtf8;
+using testing_support::SystemWide;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -146,14 +149,14 @@ TEST(IgnorableNamesTest, ListsAreComplete) {
 TEST(GetPatientDataDirTest, CreatesOrReusesTheDataFolder) {
   TempDir root;
   fs::create_directories(root.path() / "P1");
-  EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P1")), root.Wide("P1/.data"));
+  EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P1")), SystemWide(root, "P1/.data"));
   EXPECT_TRUE(fs::is_directory(root.path() / "P1/.data"));
   WriteFile(root.path() / "P1/.data/keep", "1");
-  EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P1")), root.Wide("P1/.data"));
+  EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P1")), SystemWide(root, "P1/.data"));
   EXPECT_TRUE(fs::exists(root.path() / "P1/.data/keep"));
 
   WriteFile(root.path() / "P2/.data", "a file");
-  EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P2")), root.Wide("P2/.data"));
+  EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P2")), SystemWide(root, "P2/.data"));
 }
 
 TEST(GetPatientDataDirTest, FailureIsLoggedAndEmpty) {
@@ -162,7 +165,7 @@ TEST(GetPatientDataDirTest, FailureIsLoggedAndEmpty) {
   ScopedLogCapture log;
   EXPECT_EQ(kes::GetPatientDataDir(root.Wide("P1")), L"");
   EXPECT_TRUE(log.HasLine("ERROR", "Failed to create patient data dir. PatientDataDir: " +
-                                       root.Utf8("P1/.data")));
+                                       SystemUtf8(root, "P1/.data")));
 }
 
 }  // namespace

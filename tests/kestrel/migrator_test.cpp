@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
+#include "base/path.h"
 #include "database/repair_status.h"
 #include "kestrel/sanity_check.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
+#include "kestrel/support/system_path.h"
 #include "kestrel/support/unprivileged.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +32,8 @@ using testing_support::RecordingQuarantineHandler;
 using testing_support::RecordingReporter;
 using testing_support::RecordingValidator;
 using testing_support::ScopedLogCapture;
+using testing_support::SystemUtf8;
+using testing_support::SystemWide;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -54,7 +58,7 @@ class MigratorTest : public ::testing::Test {
 
   std::wstring Root() const { return temp_.Wide("Archive"); }
   std::wstring Path(const std::string& relative) const {
-    return temp_.Wide("Archive/" + relative);
+    return SystemWide(temp_, "Archive/" + relative);
   }
   fs::path FsPath(const std::string& relative) const {
     return temp_.path() / "Archive" / relative;
@@ -104,6 +108,14 @@ TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
   WriteFile(FsPath("PATIENTS.DBF"), "dbf");
   WriteFile(FsPath("Q.KXM"), "a file named like a bucket");
 
+  // A file system blind to letter case (Windows') took "quarantine" and
+  // "DBbackup" for the quarantine and backup folders: only the other folders
+  // are left for the rule, which tells the names apart by case.
+  std::vector<std::wstring> expected_invalid = {Path("Misc"), Path("abcdefghij012345678X")};
+  if (!fs::equivalent(FsPath("Quarantine"), FsPath("quarantine"))) {
+    expected_invalid.insert(expected_invalid.end(), {Path("quarantine"), Path("DBbackup")});
+  }
+
   ScopedLogCapture log;
   auto migrator = Make(kes::Journal);
   ASSERT_TRUE(Run(*migrator));
@@ -117,9 +129,8 @@ TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
     if (call.code == 1) invalid.push_back(call.path);
     EXPECT_FALSE(call.patient);
   }
-  EXPECT_EQ(Sorted(invalid), Sorted({Path("Misc"), Path("quarantine"), Path("DBbackup"),
-                                     Path("abcdefghij012345678X")}));
-  EXPECT_EQ(reporter_->calls.size(), 8u);
+  EXPECT_EQ(Sorted(invalid), Sorted(expected_invalid));
+  EXPECT_EQ(reporter_->calls.size(), 4 + expected_invalid.size());
   EXPECT_TRUE(quarantine_->calls.empty());
   // The line ends, so that what is printed next starts on a line of its own.
   const std::string last = "\r4/4 folder(s) processed\n";
@@ -275,7 +286,8 @@ TEST_F(MigratorTest, OutcomesOfOnePatientFolder) {
     validator->validate_codes[L"P0000001"] = c.validate;
     creator->create_codes[L"P0000001"] = c.create;
     if (c.registered) creator->registered.push_back(L"P0000001");
-    kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), c.data_type);
+    kes::Migrator migrator(temp.Wide("Archive"), SystemWide(temp, "Archive/Quarantine"),
+                           c.data_type);
     migrator.SetCreator(creator);
     migrator.SetValidator(validator);
     migrator.SetQuarantineHandler(quarantine);
@@ -286,8 +298,8 @@ TEST_F(MigratorTest, OutcomesOfOnePatientFolder) {
     ASSERT_TRUE(migrator.Run());
     testing::internal::GetCapturedStdout();
 
-    const std::wstring in_place = temp.Wide("Archive/P.KXM/P0000001");
-    const std::wstring quarantined = temp.Wide("Archive/Quarantine/P0000001");
+    const std::wstring in_place = SystemWide(temp, "Archive/P.KXM/P0000001");
+    const std::wstring quarantined = SystemWide(temp, "Archive/Quarantine/P0000001");
     const std::wstring expected_path = c.moved ? quarantined : in_place;
     EXPECT_EQ(fs::exists(root / "Quarantine/P0000001"), c.moved);
     EXPECT_EQ(fs::exists(root / "P.KXM/P0000001"), !c.moved);
@@ -334,7 +346,7 @@ TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
     creator->lookup_failures.push_back(L"P0000001");
     auto quarantine = std::make_shared<RecordingQuarantineHandler>();
     auto reporter = std::make_shared<RecordingReporter>();
-    kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), data_type);
+    kes::Migrator migrator(temp.Wide("Archive"), SystemWide(temp, "Archive/Quarantine"), data_type);
     migrator.SetCreator(creator);
     migrator.SetValidator(validator);
     migrator.SetQuarantineHandler(quarantine);
@@ -345,8 +357,8 @@ TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
     ASSERT_TRUE(migrator.Run());
     testing::internal::GetCapturedStdout();
 
-    const std::wstring failed = temp.Wide("Archive/P.KXM/P0000001");
-    const std::wstring other = temp.Wide("Archive/P.KXM/P0000002");
+    const std::wstring failed = SystemWide(temp, "Archive/P.KXM/P0000001");
+    const std::wstring other = SystemWide(temp, "Archive/P.KXM/P0000002");
     EXPECT_TRUE(fs::exists(root / "P.KXM/P0000001/FILEDATA.TXT"));
     EXPECT_TRUE(fs::is_empty(root / "Quarantine"));
     std::map<std::wstring, const HandlerCall*> handled;
@@ -411,7 +423,8 @@ TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
     if (c.row_fails) quarantine->failing = {L"P1"};
     auto reporter = std::make_shared<RecordingReporter>();
     const auto run = [&] {
-      kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), kes::Journal);
+      kes::Migrator migrator(temp.Wide("Archive"), SystemWide(temp, "Archive/Quarantine"),
+                             kes::Journal);
       migrator.SetCreator(creator);
       migrator.SetValidator(validator);
       migrator.SetQuarantineHandler(quarantine);
@@ -452,7 +465,8 @@ TEST_F(MigratorTest, ReducedRecordNamesAQuarantinedPatient) {
   EXPECT_EQ(patient.first_name, L"Ann");
   EXPECT_TRUE(patient.birth_date);
   EXPECT_EQ(patient.rivo, L"");
-  EXPECT_TRUE(log.HasLine("WARN", "Handle patient DIR end. path:" + temp_.Utf8("Archive/Quarantine/P7"),
+  const std::string quarantined = SystemUtf8(temp_, "Archive/Quarantine/P7");
+  EXPECT_TRUE(log.HasLine("WARN", "Handle patient DIR end. path:" + quarantined,
                           "code:7. Get patient failed."));
 }
 
@@ -520,8 +534,8 @@ TEST_F(MigratorTest, FailedQuarantineMoveKeepsThePath) {
   ASSERT_EQ(quarantine_->calls.size(), 1u);
   EXPECT_EQ(quarantine_->calls[0].path, Path("P.KXM/P1"));
   EXPECT_TRUE(fs::exists(FsPath("P.KXM/P1/img.dcm")));
-  EXPECT_TRUE(log.HasLine("ERROR", "Failed to rename patient dir from [" + temp_.Utf8("Archive/P.KXM/P1"),
-                          "Error: 0:"));
+  const std::string from = SystemUtf8(temp_, "Archive/P.KXM/P1");
+  EXPECT_TRUE(log.HasLine("ERROR", "Failed to rename patient dir from [" + from, "Error: 0:"));
 }
 
 // A run that stopped before registering the patient left the photo in the
@@ -556,7 +570,8 @@ TEST_F(MigratorTest, PhotoMovesBeforeCreateAndBackWhenCreateFails) {
   ASSERT_EQ(creator_->photo_existed.size(), 2u);
   EXPECT_EQ(creator_->photo_existed, (std::vector<bool>{true, true}));
   for (const HandlerCall& call : creator_->created) {
-    EXPECT_EQ(call.patient->photo, call.path + L"/.data/PQPAT.JPG");
+    EXPECT_EQ(call.patient->photo,
+              base::JoinPath(base::JoinPath(call.path, L".data"), L"PQPAT.JPG"));
   }
   // Created: the photo stays in ".data".
   EXPECT_TRUE(fs::exists(FsPath("P.KXM/P1/.data/PQPAT.JPG")));
@@ -604,7 +619,8 @@ TEST_F(MigratorTest, FolderThatCannotBeListedIsNeitherEmptyNorMoved) {
   EXPECT_EQ(reporter_->calls[0].path, Path("P.KXM/P1"));
   EXPECT_TRUE(quarantine_->calls.empty());
   EXPECT_TRUE(fs::is_empty(FsPath("Quarantine")));
-  EXPECT_TRUE(log.HasLine("ERROR", "Cannot list the folder", temp_.Utf8("Archive/P.KXM/P1")));
+  EXPECT_TRUE(
+      log.HasLine("ERROR", "Cannot list the folder", SystemUtf8(temp_, "Archive/P.KXM/P1")));
 }
 
 TEST_F(MigratorTest, AHandlerFailureDoesNotStopTheWalk) {

@@ -7,6 +7,7 @@
 
 #include "kestrel/patient_convert.h"
 #include "kestrel/support/log_capture.h"
+#include "kestrel/support/system_path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -151,7 +152,8 @@ TEST(SetPatientPhotoPathTest, FindsThePqpatFile) {
     for (const std::string& folder : c.folders) fs::create_directories(dir.path() / "P1" / folder);
     std::wstring photo = L"1";
     kes::SetPatientPhotoPath(dir.Wide("P1"), photo);
-    const std::wstring expected = *c.found ? dir.Wide(std::string("P1/") + c.found) : L"";
+    const std::wstring expected =
+        *c.found ? testing_support::SystemWide(dir, std::string("P1/") + c.found) : L"";
     EXPECT_EQ(photo, expected) << c.found;
   }
 }
@@ -172,7 +174,7 @@ TEST(SetPatientPhotoPathTest, TwoCandidatesGiveTheFirstListed) {
   kes::SetPatientPhotoPath(dir.Wide("P1"), photo);
   std::wstring first;
   for (fs::directory_iterator it(dir.path() / "P1"), end; it != end; ++it) {
-    first = dir.Wide("P1/" + it->path().filename().string());
+    first = testing_support::SystemWide(dir, "P1/" + it->path().filename().string());
     break;
   }
   EXPECT_EQ(photo, first);

@@ -18,6 +18,7 @@
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
 #include "kestrel/support/synthetic_archive.h"
+#include "kestrel/support/system_path.h"
 #include "kestrel/upgrade_reporter.h"
 #include "kestrel/vandle_db_handler.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,8 @@ using testing_support::ScopedEnv;
 using testing_support::ScopedLogCapture;
 using testing_support::SyntheticArchive;
 using testing_support::SyntheticFolderName;
+using testing_support::SystemUtf8;
+using testing_support::SystemWide;
 using testing_support::TempDir;
 
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -109,7 +112,7 @@ TEST_F(PipelineTest, SanityCheckOfAGeneratedArchive) {
   EXPECT_TRUE(Contains(report, "Eligible for migration: " + std::to_string(archive_.eligible)));
   EXPECT_TRUE(Contains(report, "To be quarantined: " + std::to_string(archive_.quarantined)));
   EXPECT_TRUE(Contains(report, "Status: Patient in collision, Path: " +
-                                   temp_.Utf8("Archive/C.KXM/" + SyntheticFolderName(2))));
+                                   SystemUtf8(temp_, "Archive/C.KXM/" + SyntheticFolderName(2))));
   EXPECT_TRUE(Contains(report, "Sanity Check End"));
   EXPECT_TRUE(Contains(output_, "\r200/200 folder(s) processed"));
 }
@@ -119,8 +122,8 @@ TEST_F(PipelineTest, MigrationQuarantinesFailedFoldersAndWritesTheReport) {
   auto reporter = MakeReporter<kes::UpgradeReporter>();
   auto creator = std::make_shared<testing_support::RecordingCreator>();
   auto quarantine = std::make_shared<testing_support::RecordingQuarantineHandler>();
-  auto migrator = std::make_shared<kes::Migrator>(temp_.Wide("Archive"),
-                                                  temp_.Wide("Archive/Quarantine"), kes::Journal);
+  auto migrator = std::make_shared<kes::Migrator>(
+      temp_.Wide("Archive"), SystemWide(temp_, "Archive/Quarantine"), kes::Journal);
   migrator->SetCreator(creator);
   migrator->SetValidator(reader_);
   migrator->SetQuarantineHandler(quarantine);
@@ -147,8 +150,8 @@ TEST_F(PipelineTest, MigrationQuarantinesFailedFoldersAndWritesTheReport) {
   const std::string report = ReadReport(reporter->report_path());
   EXPECT_TRUE(Contains(report, "Successfully migrated: " + std::to_string(archive_.eligible)));
   EXPECT_TRUE(Contains(report, "In quarantine: " + std::to_string(archive_.quarantined)));
-  EXPECT_TRUE(Contains(report, "Status: Patient in collision, Path: " +
-                                   temp_.Utf8("Archive/Quarantine/" + SyntheticFolderName(2)) +
+  const std::string moved = SystemUtf8(temp_, "Archive/Quarantine/" + SyntheticFolderName(2));
+  EXPECT_TRUE(Contains(report, "Status: Patient in collision, Path: " + moved +
                                    ", Patient: {LastName: Doe, FirstName: Jane, BirthDate: "
                                    "1980-01-02, PatientID: " +
                                    SyntheticFolderName(2) + "}."));

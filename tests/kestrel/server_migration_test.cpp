@@ -19,12 +19,26 @@
 #include "kestrel/support/recording_handlers.h"
 #include "kestrel/support/server_test.h"
 #include "kestrel/support/synthetic_archive.h"
+#include "kestrel/support/system_path.h"
 #include "kestrel/vandle_db_handler.h"
+#include "platform/file_system.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using testing_support::SyntheticFolderName;
+using testing_support::SystemWide;
+using testing_support::SystemSeparated;
+
+// A LIKE pattern (escape '\') for a stored path below the repository's
+// placeholder: `parts` written with '/', which stands for the system's
+// separator; its '_' and '%' stay wildcards.
+std::string StoredPathPattern(const std::string& parts) {
+  const std::string separator = platform::kPathSeparator == L'/' ? "/" : "\\\\";
+  std::string pattern = "'\\%ImageRepo\\%";
+  for (const char c : "/" + parts) pattern += c == '/' ? separator : std::string(1, c);
+  return pattern + "' ESCAPE '\\'";
+}
 
 class ServerMigrationTest : public testing_support::ServerTest {
  protected:
@@ -38,12 +52,12 @@ class ServerMigrationTest : public testing_support::ServerTest {
   // One run as the upgrade manager wires it; the reporter's calls by path.
   std::map<std::wstring, int> Migrate() {
     auto reader = std::make_shared<kes::VandlePatientDbHandler>(root_.Utf8("work/patient.db"),
-                                                                root_.Utf8("Archive"));
+                                                                base::WideToUtf8(Root()));
     EXPECT_TRUE(reader->Open());
     writer_ = std::make_shared<kes::HvServerPatientDbHandler>(ServerName(), Root());
     auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
     auto reporter = std::make_shared<testing_support::RecordingReporter>();
-    kes::Migrator migrator(Root(), root_.Wide("Archive/Quarantine"), kes::Journal);
+    kes::Migrator migrator(Root(), SystemWide(root_, "Archive/Quarantine"), kes::Journal);
     migrator.SetCreator(writer_);
     migrator.SetValidator(reader);
     migrator.SetQuarantineHandler(quarantine);
@@ -57,7 +71,9 @@ class ServerMigrationTest : public testing_support::ServerTest {
     return codes;
   }
 
-  std::wstring Root() const { return root_.Wide("Archive"); }
+  // As the program makes the archive root: with the system's separators
+  // (under Wine the machine folder is named with '/').
+  std::wstring Root() const { return SystemWide(root_, "Archive"); }
   static std::string Bucketed(int i) {
     const std::string name = SyntheticFolderName(i);
     return name.substr(0, 1) + ".KXM/" + name;
@@ -72,8 +88,9 @@ TEST_F(ServerMigrationTest, RowsOfAMigratedArchive) {
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), archive_.eligible);
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir"), archive_.eligible);
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir AS D INNER JOIN patient AS P "
-                             "ON D.patient_id=P.id WHERE D.path LIKE '\\%ImageRepo\\%/_.KXM/%' "
-                             "ESCAPE '\\' AND D.active=1 AND P.image_repo_id=" +
+                             "ON D.patient_id=P.id WHERE D.path LIKE " +
+                                 StoredPathPattern("_.KXM/%") +
+                                 " AND D.active=1 AND P.image_repo_id=" +
                                  std::to_string(writer_->repository().id)),
             archive_.eligible);
   EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history"),
@@ -81,7 +98,7 @@ TEST_F(ServerMigrationTest, RowsOfAMigratedArchive) {
   EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history WHERE status=0"),
             archive_.eligible);
   EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history WHERE status=7 AND "
-                                  "patient_dir LIKE '\\%ImageRepo\\%/Quarantine/%' ESCAPE '\\'"),
+                                  "patient_dir LIKE " + StoredPathPattern("Quarantine/%")),
             archive_.quarantined);
   EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history WHERE patient_info IS NULL"), 0);
 
@@ -90,7 +107,7 @@ TEST_F(ServerMigrationTest, RowsOfAMigratedArchive) {
   // photo under the placeholder.
   const std::string created = Bucketed(15);
   // soci runs the statement after the expression's temporaries are gone.
-  const std::wstring stored_dir = base::Utf8ToWide("%ImageRepo%/" + created);
+  const std::wstring stored_dir = base::Utf8ToWide(SystemSeparated("%ImageRepo%/" + created));
   std::wstring uid;
   boost::optional<std::wstring> info;
   *migration << "SELECT qora_repo_uid, patient_info FROM history WHERE patient_dir=:dir",
@@ -105,7 +122,8 @@ TEST_F(ServerMigrationTest, RowsOfAMigratedArchive) {
   *Connect("QORA") << "SELECT P.photo FROM patient AS P INNER JOIN patient_dir AS D ON "
                       "D.patient_id=P.id WHERE D.path=:dir",
       soci::use(stored_dir, "dir"), soci::into(photo);
-  EXPECT_EQ(base::WideToUtf8(photo), "%ImageRepo%/" + created + "/.data/PQPAT.JPG");
+  EXPECT_EQ(base::WideToUtf8(photo),
+            SystemSeparated("%ImageRepo%/" + created + "/.data/PQPAT.JPG"));
 }
 
 TEST_F(ServerMigrationTest, SecondRunFindsEveryCreatedFolderRegistered) {
@@ -114,7 +132,7 @@ TEST_F(ServerMigrationTest, SecondRunFindsEveryCreatedFolderRegistered) {
   int registered = 0;
   for (const auto& entry : second) registered += entry.second == 10 ? 1 : 0;
   EXPECT_EQ(registered, archive_.eligible);
-  EXPECT_EQ(second.at(root_.Wide("Archive/" + Bucketed(15))), 10);
+  EXPECT_EQ(second.at(SystemWide(root_, "Archive/" + Bucketed(15))), 10);
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), archive_.eligible);
   // Already registered folders get no second history row.
   EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history"),

@@ -12,6 +12,7 @@
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/vandle_patient_row.h"
 #include "kestrel/support/log_capture.h"
+#include "kestrel/support/system_path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,6 +23,8 @@ using testing_support::LegacyDirRow;
 using testing_support::LegacyPatientRow;
 using testing_support::MakeLegacyPatient;
 using testing_support::ScopedLogCapture;
+using testing_support::SystemUtf8;
+using testing_support::SystemWide;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using testing_support::WriteLegacyPatientDb;
@@ -203,15 +206,16 @@ TEST_F(VandleDbTest, Generation3PhotoIsPqpatJpg) {
   WriteFile(temp_.path() / "Archive/P.KXM/P5/PQPAT.JPG", "jpg");
   WriteFile(temp_.path() / "Archive/P.KXM/P5/.data/PQPAT.JPG", "jpg");
   const std::pair<const char*, std::string> cases[] = {
-      {"P.KXM/P1", temp_.Utf8("Archive/P.KXM/P1/PQPAT.JPG")},
-      {"P.KXM/P2", temp_.Utf8("Archive/P.KXM/P2/pqpat.jpg")},
+      {"P.KXM/P1", SystemUtf8(temp_, "Archive/P.KXM/P1/PQPAT.JPG")},
+      {"P.KXM/P2", SystemUtf8(temp_, "Archive/P.KXM/P2/pqpat.jpg")},
       {"P.KXM/P3", ""},
-      {"P.KXM/P4", temp_.Utf8("Archive/P.KXM/P4/.data/PQPAT.JPG")},
-      {"P.KXM/P5", temp_.Utf8("Archive/P.KXM/P5/PQPAT.JPG")},
+      {"P.KXM/P4", SystemUtf8(temp_, "Archive/P.KXM/P4/.data/PQPAT.JPG")},
+      {"P.KXM/P5", SystemUtf8(temp_, "Archive/P.KXM/P5/PQPAT.JPG")},
   };
   for (const auto& c : cases) {
     kes::VandlePatient patient;
-    EXPECT_EQ(handler->GetPatient(temp_.Wide(std::string("Archive/") + c.first), patient), 0);
+    const std::wstring folder = SystemWide(temp_, std::string("Archive/") + c.first);
+    EXPECT_EQ(handler->GetPatient(folder, patient), 0);
     EXPECT_EQ(patient.photo, c.second) << c.first;
   }
 }
@@ -248,9 +252,10 @@ TEST_F(VandleDbTest, Generation4PhotoIsABareNameReadWhole) {
     const std::string folder = "Archive/P.KXM/P" + std::to_string(key);
     kes::VandlePatient patient;
     ScopedLogCapture log;
-    EXPECT_EQ(handler->GetPatient(temp_.Wide(folder), patient), 0);
+    EXPECT_EQ(handler->GetPatient(SystemWide(temp_, folder), patient), 0);
     const std::string expected =
-        name.second ? temp_.Utf8(folder + "/.trq_data/.version_4.4/.pt/" + *name.first) : "";
+        name.second ? SystemUtf8(temp_, folder + "/.trq_data/.version_4.4/.pt/" + *name.first)
+                    : "";
     EXPECT_EQ(patient.photo, expected) << key;
     if (name.first && !name.first->empty() && !name.second) {
       EXPECT_TRUE(log.HasLine("WARN", "Invalid photo name of patient(" + std::to_string(key)))
@@ -271,11 +276,12 @@ TEST_F(VandleDbTest, Generation4PhotoMovedByAStoppedRunIsFoundInData) {
   WriteFile(temp_.path() / "Archive/P.KXM/P1/.data/p.jpg", "jpg");
   fs::create_directories(temp_.path() / "Archive/P.KXM/P2");
   kes::VandlePatient patient;
-  EXPECT_EQ(handler->GetPatient(temp_.Wide("Archive/P.KXM/P1"), patient), 0);
-  EXPECT_EQ(patient.photo, temp_.Utf8("Archive/P.KXM/P1/.data/p.jpg"));
+  EXPECT_EQ(handler->GetPatient(SystemWide(temp_, "Archive/P.KXM/P1"), patient), 0);
+  EXPECT_EQ(patient.photo, SystemUtf8(temp_, "Archive/P.KXM/P1/.data/p.jpg"));
   // Found nowhere: its legacy place, as before.
-  EXPECT_EQ(handler->GetPatient(temp_.Wide("Archive/P.KXM/P2"), patient), 0);
-  EXPECT_EQ(patient.photo, temp_.Utf8("Archive/P.KXM/P2/.trq_data/.version_4.4/.pt/p.jpg"));
+  EXPECT_EQ(handler->GetPatient(SystemWide(temp_, "Archive/P.KXM/P2"), patient), 0);
+  EXPECT_EQ(patient.photo,
+            SystemUtf8(temp_, "Archive/P.KXM/P2/.trq_data/.version_4.4/.pt/p.jpg"));
 }
 
 TEST_F(VandleDbTest, GenerationBelongsToTheHandlersArchive) {
@@ -289,16 +295,16 @@ TEST_F(VandleDbTest, GenerationBelongsToTheHandlersArchive) {
   kes::VandlePatientDbHandler gen3(db_path_, root3);
   ASSERT_TRUE(gen3.Open());
 
-  EXPECT_EQ(gen4->GetPatientPhoto(1, temp_.Wide("Archive/P.KXM/P1")), "");  // NULL photo
-  EXPECT_EQ(gen3.GetPatientPhoto(1, temp_.Wide("Archive3/P.KXM/P1")),
-            temp_.Utf8("Archive3/P.KXM/P1/PQPAT.JPG"));
+  EXPECT_EQ(gen4->GetPatientPhoto(1, SystemWide(temp_, "Archive/P.KXM/P1")), "");  // NULL photo
+  EXPECT_EQ(gen3.GetPatientPhoto(1, SystemWide(temp_, "Archive3/P.KXM/P1")),
+            SystemUtf8(temp_, "Archive3/P.KXM/P1/PQPAT.JPG"));
   // Generations 1 and 2 keep no photo the reader can find.
   const std::string root1 = temp_.Utf8("Archive1");
   WriteFile(temp_.path() / "Archive1/PATIENTS.DBF", "dbf");
   WriteFile(temp_.path() / "Archive1/P.KXM/P1/PQPAT.JPG", "jpg");
   kes::VandlePatientDbHandler gen1(db_path_, root1);
   ASSERT_TRUE(gen1.Open());
-  EXPECT_EQ(gen1.GetPatientPhoto(1, temp_.Wide("Archive1/P.KXM/P1")), "");
+  EXPECT_EQ(gen1.GetPatientPhoto(1, SystemWide(temp_, "Archive1/P.KXM/P1")), "");
 }
 
 TEST_F(VandleDbTest, TotalCountsEachLivePatientOnce) {
