@@ -85,10 +85,6 @@ set(linux_only_tests_tools_tests
   BackupToolTest.BacksUpTheDatabaseAndReportsSuccess
   BackupToolTest.BadCommandLineWritesNoResult)
 
-# The program run with its machine folders (configuration, log) made under
-# WINHOST_ROOT, and standard input taken from /dev/null; on Windows the
-# folders are the system's, shared by the tests that run at the same time.
-set(linux_only_sources_kestrel_entry_tests command_line_test.cpp parse_cmd_line_test.cpp)
 set(linux_only_tests_kestrel_entry_tests
   # Paths expected with '/' between their parts, as above.
   ArchiveRootTest.MakesTheRootAbsoluteWithoutTrailingSeparators
@@ -106,3 +102,24 @@ set(linux_only_tests_interrupted_migration_tests
   # The writer's waiting is seen in /proc, which lists the files each
   # process has open; Windows shows no such list to a test.
   ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone)
+
+list(APPEND linux_only_tests_kestrel_entry_tests
+  # The program run with a pseudo-terminal for its standard input.
+  KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
+  # Folders made unwritable by switching to "nobody", and the machine's
+  # application-data folder taken away, which on Windows is the system's.
+  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy
+  # Roots written with '/', and a mapped drive read from the registry's
+  # file under WINHOST_ROOT.
+  KestrelCommandLineTest.TheRunGetsTheRootsAbsoluteAndUncForm
+  # Windows removes no folder that is a process's current folder.
+  KestrelCommandLineTest.AnUnhandledErrorEndsTheRunWithMinusOne)
+
+set(linux_only_tests_upgrade_manager_tests
+  # Windows has no signals: a tool ended by TerminateProcess exits with a
+  # code, as one that ends itself does.
+  UpgradeTest.ToolEndedBySignalFailsTheConversion
+  # The exception comes from a current folder removed under the run, and
+  # Windows removes no folder that is a process's current folder.
+  UpgradeTest.CheckStoppedByAnExceptionIsClosed
+  MigrationTest.ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun)

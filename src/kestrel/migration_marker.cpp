@@ -84,7 +84,9 @@ bool ReadFile(const Json::Value& entry, const std::wstring& archive_root,
   if (!IsBareName(backup)) {
     return Fail("the backup " + entry[kBackupKey].asString() + " leaves the backup folder", error);
   }
-  file.source = base::JoinPath(archive_root, source);
+  // Either separator may divide a listed source; the path the run moves
+  // to and names holds the system's only.
+  file.source = base::JoinPath(archive_root, base::WithSystemSeparators(source));
   file.backup_path = base::JoinPath(backup_dir, backup);
   return true;
 }

@@ -18,12 +18,17 @@ ArchiveLockResult Fail(const std::string& text, std::string* error) {
 
 // The file at `path`, opened or made, on a handle no child inherits (no
 // security attributes); INVALID_HANDLE_VALUE with the last error when
-// neither works. A link in its place is opened, not followed.
+// neither works. A link in its place is opened, not followed, and so is a
+// folder (which only backup semantics open), so that the caller can tell
+// either from the file instead of reading the folder's refusal as a file
+// pending deletion.
 HANDLE OpenOrCreate(const std::string& path, bool* created) {
   const std::wstring name = win32::FilePath(path);
   for (int tries = 0; tries < kMaxTries; ++tries) {
     HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                                  FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
     const DWORD code = GetLastError();
     if (file == INVALID_HANDLE_VALUE && code == ERROR_ACCESS_DENIED && tries + 1 < kMaxTries) {
       // A check that made the file deletes it before it lets go: until its

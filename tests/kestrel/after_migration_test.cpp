@@ -49,7 +49,7 @@ TEST_F(AfterMigrationTest, OnlyTheLocalDefaultInstanceIsBackedUp) {
       {"192.0.2.1\\VAVIVIRAZO", false},
       {"localhost\\OTHER", false},
   };
-  InstallBackupTool("printf '{\"errorCode\": 0}' > '" + BackupResultFile() + "'");
+  InstallBackupTool({testing_support::WriteText(BackupResultFile(), "{\"errorCode\": 0}")});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);
     fs::remove(temp_.path() / "backup_args.txt");
@@ -85,8 +85,8 @@ TEST_F(AfterMigrationTest, ResultFileBecomesTheReportLine) {
     // A result left from an earlier run is never read as this run's.
     testing_support::WriteFile(BackupResultFile(), "{\"errorCode\": 0, \"errorMsg\": \"old\"}");
     InstallBackupTool(c.result == nullptr
-                          ? ":"
-                          : "printf '%s' '" + std::string(c.result) + "' > '" + BackupResultFile() + "'");
+                          ? ToolSteps{}
+                          : ToolSteps{testing_support::WriteText(BackupResultFile(), c.result)});
     const std::string report = RunStep([](kes::UpgradeManagerTestPeer& peer) { peer.BackupQoraDB(); });
     EXPECT_TRUE(Contains(report, c.report_line)) << report;
     EXPECT_TRUE(Contains(log_.Text(), c.log_line));
@@ -98,7 +98,7 @@ TEST_F(AfterMigrationTest, ResultFileBecomesTheReportLine) {
 }
 
 TEST_F(AfterMigrationTest, MissingProgramIsAFailedBackup) {
-  InstallBackupTool(":");
+  InstallBackupTool({});
   fs::remove(temp_.path() / "Lumaro" / "QoraDbBackup.exe");
   const std::string report = RunStep([](kes::UpgradeManagerTestPeer& peer) { peer.BackupQoraDB(); });
   const std::string tool = (temp_.path() / "Lumaro" / "QoraDbBackup.exe").string();
@@ -111,7 +111,7 @@ TEST_F(AfterMigrationTest, StaleResultThatStaysIsNotRead) {
   const std::string result = BackupResultFile();
   testing_support::WriteFile(result, "{\"errorCode\": 0, \"errorMsg\": \"old\"}");
   if (!SetImmutable(result, true)) GTEST_SKIP() << "no immutable files here";
-  InstallBackupTool(":");
+  InstallBackupTool({});
   const std::string report = RunStep([](kes::UpgradeManagerTestPeer& peer) { peer.BackupQoraDB(); });
   SetImmutable(result, false);
   EXPECT_TRUE(Contains(report, "[ERROR] QORA DB backup: Failed to load QORA DB backup result."))
@@ -126,7 +126,7 @@ TEST_F(AfterMigrationTest, EveryMigrationAppendsItsRootInTheAnsiCodePage) {
   RunStep([](kes::UpgradeManagerTestPeer& peer) { peer.WriteUpgradeHistory(); });
   RunStep([](kes::UpgradeManagerTestPeer& peer) { peer.WriteUpgradeHistory(); });
   const std::string line = temp_.Utf8("Arch") + "\xe9\r\n";
-  EXPECT_EQ(testing_support::ReadFile(root_.path() / "ProgramData/PQ/DVD_TRQ/MigratedDBPaths.txt"),
+  EXPECT_EQ(testing_support::ReadFile(CommonAppData() / "PQ/DVD_TRQ/MigratedDBPaths.txt"),
             line + line);
 }
 

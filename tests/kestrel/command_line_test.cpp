@@ -2,15 +2,21 @@
 // it, on a machine folder made for the test.
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "base/code_page.h"
+#include "base/path.h"
 #include "kestrel/support/unprivileged.h"
+#include "platform/special_folder.h"
 #include "support/child_process.h"
+#include "support/machine_dir.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,8 +24,7 @@ namespace {
 namespace fs = boost::filesystem;
 using testing_support::ChildResult;
 using testing_support::ChildRun;
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
+using testing_support::MachineDir;
 
 // The options as the program lists them.
 const char kUsage[] =
@@ -31,18 +36,36 @@ const char kUsage[] =
     "                         server repository\n"
     "  -c [ --check ]         Sanity check instead of migration\n";
 
-const char kLogFile[] = "ProgramData/PQ/QoraMigrationTool/log/db_upgrade.log";
-const char kConfigFile[] = "Users/Public/Documents/Halvorn/Lumaro/config.json";
+// -1 as the calling process sees it: its low byte on Linux, the whole
+// value on Windows.
+bool EndedWithMinusOne(const ChildResult& result) {
+  return result.exited && (result.exit_code == 255 || result.exit_code == -1);
+}
 
-// -1 as the calling process sees it.
-constexpr int kFailed = 255;
+// The machine's shared folder joined with the parts, as the program joins
+// them.
+std::string MachinePath(int csidl, std::initializer_list<std::string> parts) {
+  std::wstring folder;
+  if (!platform::GetSpecialFolderPath(csidl, &folder)) throw std::runtime_error("no machine folder");
+  std::string path = base::WideToUtf8(folder);
+  for (const std::string& part : parts) path = base::JoinPath(path, part);
+  return path;
+}
 
+// On Linux the machine's shared folders are made in the test's machine
+// folder; on Windows they are the system's, where the log and the
+// configuration that an earlier test left are taken away.
 class KestrelCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(machine_.path() / "ProgramData");
     fs::create_directories(machine_.path() / "Users/Public/Documents");
     fs::create_directories(archive_);
+    log_file_ = MachinePath(platform::kCsidlCommonAppData,
+                            {"PQ", "QoraMigrationTool", "log", "db_upgrade.log"});
+    config_file_ = MachinePath(platform::kCsidlCommonDocuments, {"Halvorn", "Lumaro", "config.json"});
+    fs::remove(log_file_);
+    fs::remove(config_file_);
   }
 
   ChildResult Run(std::vector<std::string> arguments, const std::string& input = "") {
@@ -53,13 +76,16 @@ class KestrelCommandLineTest : public ::testing::Test {
     return testing_support::RunChild(run);
   }
 
+  // Windows paths hold backslashes, which JSON text escapes.
   void WriteConfig(const std::string& patient_root) {
-    testing_support::WriteFile(machine_.path() / kConfigFile,
+    std::string escaped;
+    for (char c : patient_root) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    testing_support::WriteFile(config_file_,
                                "{\n  \"dbServerName\" : \"localhost\\\\VAVIVIRAZO\",\n"
-                               "  \"patientRootDir\" : \"" + patient_root + "\"\n}\n");
+                               "  \"patientRootDir\" : \"" + escaped + "\"\n}\n");
   }
 
-  std::string Log() const { return testing_support::ReadFile(machine_.path() / kLogFile); }
+  std::string Log() const { return testing_support::ReadFile(log_file_); }
 
   // Whether a line of the log has the level (as "[FATAL]") and the text.
   bool HasLogLine(const std::string& level, const std::string& text) const {
@@ -75,14 +101,14 @@ class KestrelCommandLineTest : public ::testing::Test {
     return false;
   }
 
-  TempDir machine_;
-  ScopedEnv env_{"WINHOST_ROOT", machine_.Utf8()};
+  MachineDir machine_;
   std::string archive_ = machine_.Utf8("archive");
+  std::string log_file_;
+  std::string config_file_;
 };
 
 void ExpectOutput(const ChildResult& result, const std::string& out, const std::string& err) {
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_code, kFailed);
+  EXPECT_TRUE(EndedWithMinusOne(result)) << result.exit_code;
   EXPECT_EQ(result.out, out);
   EXPECT_EQ(result.err, err);
 }
@@ -121,87 +147,66 @@ TEST_F(KestrelCommandLineTest, HelpWaitsForAKeyAtATerminal) {
   run.input = "\n";
   run.input_is_terminal = true;
   const ChildResult result = testing_support::RunChild(run);
-  EXPECT_EQ(result.exit_code, kFailed);
+  EXPECT_TRUE(EndedWithMinusOne(result)) << result.exit_code;
   EXPECT_EQ(result.out, std::string(kUsage) + "\nPress any key to continue . . .");
 }
 
-// Every run that ends with -1 after the command line was read says why in
-// one line on standard error, naming the log and the report where they
-// exist.
-TEST_F(KestrelCommandLineTest, AFailedRunSaysWhyOnStandardError) {
-  const std::string log = machine_.Utf8(kLogFile);
-  const std::string config = machine_.Utf8(kConfigFile);
-  const std::string tool_dir = machine_.Utf8("ProgramData/PQ/QoraMigrationTool");
-  enum Setup { kNoConfig, kEmptyConfig, kBadConfig, kNoLegacyStore, kNoServer, kReadOnlyLog,
-               kReadOnlyReportFolder, kNoLogFolder };
-  const struct {
-    const char* label;
-    Setup setup;
-    std::vector<std::string> arguments;
-    std::string err;  // the line up to the report's name, whose time varies
-    bool report;      // whether the line names a report
-    std::string log_line;
-  } cases[] = {
-      {"no config", kNoConfig, {"-f", archive_},
-       "Migration failed: QORA config file doesn't exist. (config: " + config + ", log: " + log + ")",
-       false, "QORA config file doesn't exist."},
-      {"empty config", kEmptyConfig, {"-f", archive_},
-       "Migration failed: Failed to load QORA config file. (config: " + config + ", log: " + log + ")",
-       false, "Failed to load QORA config file."},
-      {"malformed config", kBadConfig, {"-f", archive_},
-       "Migration failed: Failed to load QORA config file. (config: " + config + ", log: " + log + ")",
-       false, "Load QORA config failed."},
-      {"no legacy store", kNoLegacyStore, {"-f", archive_},
-       "Migration failed: Invalid image repository! (log: " + log + ", report: " + tool_dir +
-           "/migration_report-",
-       true, "Prepare failed, Invalid image repository!"},
-      {"no legacy store, check", kNoLegacyStore, {"-c", archive_},
-       "Sanity check failed: Invalid image repository! (log: " + log + ", report: " + tool_dir +
-           "/sanity_check_report-",
-       true, "Check failed, Invalid image repository!"},
-      {"no server instance", kNoServer, {"-f", archive_},
-       "Migration failed: Failed to connect Lumaro database! Please verify SQL Server is "
-       "installed! (log: " + log + ", report: " + tool_dir + "/migration_report-",
-       true, "Prepare failed, Failed to connect Lumaro database!"},
-      {"report folder read-only", kReadOnlyReportFolder, {"-c", archive_},
-       "Sanity check failed: Unexpected error, the run stops: Failed to create report file " +
-           tool_dir + "/sanity_check_report-",
-       false, "Unexpected error, the run stops: Failed to create report file"},
-      {"log folder read-only", kReadOnlyLog, {"-c", archive_},
-       "Cannot start the log: Failed opening file " + log + " for writing: Permission denied",
-       false, ""},
-      {"no ProgramData", kNoLogFolder, {"-c", archive_},
-       "Cannot start the log: the common application-data folder cannot be found", false, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(machine_.path() / "ProgramData");
+// A run that ends with -1 after the command line was read, set up so.
+enum Setup { kNoConfig, kEmptyConfig, kBadConfig, kNoLegacyStore, kNoServer, kReadOnlyLog,
+             kReadOnlyReportFolder, kNoLogFolder };
+struct FailedRun {
+  const char* label;
+  Setup setup;
+  std::vector<std::string> arguments;
+  std::string err;  // the line up to the report's name, whose time varies
+  bool report;      // whether the line names a report
+  std::string log_line;
+};
+
+class KestrelFailedRunTest : public KestrelCommandLineTest {
+ protected:
+  void SetUp() override {
+    KestrelCommandLineTest::SetUp();
+    pq_dir_ = MachinePath(platform::kCsidlCommonAppData, {"PQ"});
+    tool_dir_ = base::JoinPath(pq_dir_, "QoraMigrationTool");
+  }
+
+  void ExpectFailedRuns(const std::vector<FailedRun>& cases) {
+    for (const FailedRun& c : cases) {
+      SCOPED_TRACE(c.label);
+      ExpectFailedRun(c);
+    }
+  }
+
+  void ExpectFailedRun(const FailedRun& c) {
     fs::create_directories(machine_.path() / "ProgramData");
+    fs::remove_all(pq_dir_);
     fs::remove_all(archive_);
     fs::create_directories(archive_);
-    fs::remove(config);
+    fs::remove(config_file_);
     if (c.setup >= kNoLegacyStore) WriteConfig(archive_);
-    if (c.setup == kEmptyConfig) testing_support::WriteFile(config, "");
-    if (c.setup == kBadConfig) testing_support::WriteFile(config, "{ not json");
+    if (c.setup == kEmptyConfig) testing_support::WriteFile(config_file_, "");
+    if (c.setup == kBadConfig) testing_support::WriteFile(config_file_, "{ not json");
     if (c.setup == kNoServer) fs::create_directories(archive_ + "/.trq_data");
+    // Linux only: on Windows the folder is the system's.
     if (c.setup == kNoLogFolder) fs::remove_all(machine_.path() / "ProgramData");
     std::unique_ptr<testing_support::ScopedUnprivileged> nobody;
     if (c.setup == kReadOnlyLog || c.setup == kReadOnlyReportFolder) {
-      fs::create_directories(tool_dir + "/log");
+      fs::create_directories(tool_dir_ + "/log");
       // The log of an earlier run stays writable in a folder that is not.
-      if (c.setup == kReadOnlyReportFolder) testing_support::WriteFile(log, "");
+      if (c.setup == kReadOnlyReportFolder) testing_support::WriteFile(log_file_, "");
       nobody = std::make_unique<testing_support::ScopedUnprivileged>(machine_.path());
-      fs::permissions(tool_dir + "/log", fs::owner_read | fs::owner_exe);
-      fs::permissions(tool_dir, fs::owner_read | fs::owner_exe);
+      fs::permissions(tool_dir_ + "/log", fs::owner_read | fs::owner_exe);
+      fs::permissions(tool_dir_, fs::owner_read | fs::owner_exe);
     }
     const ChildResult result = Run(c.arguments);
     if (nobody) {
-      fs::permissions(tool_dir, fs::owner_all);
-      fs::permissions(tool_dir + "/log", fs::owner_all);
+      fs::permissions(tool_dir_, fs::owner_all);
+      fs::permissions(tool_dir_ + "/log", fs::owner_all);
       nobody.reset();
     }
 
-    EXPECT_EQ(result.exit_code, kFailed);
+    EXPECT_TRUE(EndedWithMinusOne(result)) << result.exit_code;
     EXPECT_EQ(result.err.compare(0, c.err.size(), c.err), 0) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_EQ(result.err.find(".txt)\n") != std::string::npos, c.report) << result.err;
@@ -212,6 +217,56 @@ TEST_F(KestrelCommandLineTest, AFailedRunSaysWhyOnStandardError) {
     // away; the archive's uid file would stay.
     EXPECT_FALSE(fs::exists(archive_ + "/Quarantine"));
   }
+
+  // All that the runs write into the machine's application-data folder.
+  std::string pq_dir_;
+  std::string tool_dir_;
+};
+
+// Every run that ends with -1 after the command line was read says why in
+// one line on standard error, naming the log and the report where they
+// exist.
+TEST_F(KestrelFailedRunTest, AFailedRunSaysWhyOnStandardError) {
+  const std::string& log = log_file_;
+  const std::string& config = config_file_;
+  const std::string migration_report = base::JoinPath(tool_dir_, "migration_report-");
+  const std::string check_report = base::JoinPath(tool_dir_, "sanity_check_report-");
+  ExpectFailedRuns({
+      {"no config", kNoConfig, {"-f", archive_},
+       "Migration failed: QORA config file doesn't exist. (config: " + config + ", log: " + log + ")",
+       false, "QORA config file doesn't exist."},
+      {"empty config", kEmptyConfig, {"-f", archive_},
+       "Migration failed: Failed to load QORA config file. (config: " + config + ", log: " + log + ")",
+       false, "Failed to load QORA config file."},
+      {"malformed config", kBadConfig, {"-f", archive_},
+       "Migration failed: Failed to load QORA config file. (config: " + config + ", log: " + log + ")",
+       false, "Load QORA config failed."},
+      {"no legacy store", kNoLegacyStore, {"-f", archive_},
+       "Migration failed: Invalid image repository! (log: " + log + ", report: " + migration_report,
+       true, "Prepare failed, Invalid image repository!"},
+      {"no legacy store, check", kNoLegacyStore, {"-c", archive_},
+       "Sanity check failed: Invalid image repository! (log: " + log + ", report: " + check_report,
+       true, "Check failed, Invalid image repository!"},
+      {"no server instance", kNoServer, {"-f", archive_},
+       "Migration failed: Failed to connect Lumaro database! Please verify SQL Server is "
+       "installed! (log: " + log + ", report: " + migration_report,
+       true, "Prepare failed, Failed to connect Lumaro database!"},
+  });
+}
+
+// The same line when the machine's folders cannot be written or are gone.
+TEST_F(KestrelFailedRunTest, AFailedRunOnFoldersItCannotWriteSaysWhy) {
+  ExpectFailedRuns({
+      {"report folder read-only", kReadOnlyReportFolder, {"-c", archive_},
+       "Sanity check failed: Unexpected error, the run stops: Failed to create report file " +
+           base::JoinPath(tool_dir_, "sanity_check_report-"),
+       false, "Unexpected error, the run stops: Failed to create report file"},
+      {"log folder read-only", kReadOnlyLog, {"-c", archive_},
+       "Cannot start the log: Failed opening file " + log_file_ + " for writing: Permission denied",
+       false, ""},
+      {"no ProgramData", kNoLogFolder, {"-c", archive_},
+       "Cannot start the log: the common application-data folder cannot be found", false, ""},
+  });
 }
 
 // The archive is not the server's patient root: the person at the console
@@ -296,7 +351,7 @@ TEST_F(KestrelCommandLineTest, TheRunGetsTheRootsAbsoluteAndUncForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
-    fs::remove(machine_.path() / kLogFile);
+    fs::remove(log_file_);
     ChildRun run;
     run.arguments = {KESTREL_BINARY, "-c", c.given};
     run.working_dir = c.working_dir;
@@ -318,7 +373,7 @@ TEST_F(KestrelCommandLineTest, AnUnhandledErrorEndsTheRunWithMinusOne) {
   run.working_dir = gone;
   run.remove_working_dir = true;
   const ChildResult result = testing_support::RunChild(run);
-  EXPECT_EQ(result.exit_code, kFailed);
+  EXPECT_TRUE(EndedWithMinusOne(result)) << result.exit_code;
   EXPECT_EQ(result.out, "REPO path:archive\n");
   const std::string said = "Sanity check failed: Unexpected error, the run stops: ";
   EXPECT_EQ(result.err.compare(0, said.size(), said), 0) << result.err;

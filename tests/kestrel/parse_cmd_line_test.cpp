@@ -1,8 +1,5 @@
 #include "kestrel/command_line.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "kestrel/support/log_capture.h"
+#include "support/null_input.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,24 +32,13 @@ Parsed Parse(const std::vector<std::wstring>& arguments) {
   return parsed;
 }
 
-// A machine without a registry, so no drive is mapped. Standard input is
-// no terminal while a test runs, so that help and refusals never wait for a
-// key, even when the tests are run from a console.
+// A machine without a registry, so no drive is mapped (on Windows, the
+// system's, where none is). Standard input is no terminal while a test
+// runs, so that help and refusals never wait for a key, even when the tests
+// are run from a console.
 class ParseCmdLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_stdin_ = dup(STDIN_FILENO);
-    const int null = open("/dev/null", O_RDONLY);
-    ASSERT_GE(null, 0);
-    dup2(null, STDIN_FILENO);
-    close(null);
-  }
-  void TearDown() override {
-    dup2(saved_stdin_, STDIN_FILENO);
-    close(saved_stdin_);
-  }
-
-  int saved_stdin_ = -1;
+  testing_support::ScopedNullInput null_input_;
   TempDir machine_;
   ScopedEnv env_{"WINHOST_ROOT", machine_.Utf8()};
   testing_support::ScopedLogCapture log_;

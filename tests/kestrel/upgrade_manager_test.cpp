@@ -1,25 +1,32 @@
 // Sanity checks of generated archives through the whole manager: the ingest
 // tools run as child processes, the report and the console are real.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
+#include <initializer_list>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/path.h"
 #include "kestrel/support/upgrade_fixture.h"
 #include "platform/archive_lock.h"
 
 namespace upgrade_testing {
 namespace {
 
-std::string Exe(const char* tool) {
-  return base::WideToUtf8(base::GetExeDir()) + "/" + tool + "/" + tool + ".exe";
+using namespace testing_support;  // the tools' steps
+
+// The parts joined as the program joins them, with the system's separator.
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string path;
+  for (const std::string& part : parts) path = base::JoinPath(path, part);
+  return path;
+}
+
+std::string Exe(const std::string& tool) {
+  return Join({base::WideToUtf8(base::GetExeDir()), tool, tool + ".exe"});
 }
 
 class CheckTest : public UpgradeTest, public ::testing::WithParamInterface<int> {};
@@ -40,10 +47,12 @@ TEST_P(CheckTest, LeavesTheArchiveAsItWasAndConvertsCopies) {
   // The copies were converted in the check's working folder, by the
   // command lines the tools expect.
   const std::string backup = base::WideToUtf8(backup_dir());
-  EXPECT_EQ(backup.rfind(archive_.string() + "/.sanity_check/backup/", 0), 0u) << backup;
+  EXPECT_EQ(base::WideToUtf8(base::GetParentPath(backup_dir())),
+            Join({archive_.string(), ".sanity_check", "backup"}))
+      << backup;
   std::string journals = backup;
   if (generation <= 2) {
-    journals = backup + "/JrnFromTabulix";
+    journals = Join({backup, "JrnFromTabulix"});
     EXPECT_TRUE(Contains(log_.Text(), "[INFO] Run cmd:\"" + Exe("tabulix_ingest_tool") +
                                           "\" -p \"" + backup + "\" -o \"" + journals +
                                           "\" \n"))
@@ -53,7 +62,8 @@ TEST_P(CheckTest, LeavesTheArchiveAsItWasAndConvertsCopies) {
     EXPECT_EQ(RecordedArgs(Tool::kTabulix), "");
   }
   EXPECT_TRUE(Contains(log_.Text(), "[INFO] Run cmd:\"" + Exe("jrn_ingest_tool") + "\" -p \"" +
-                                        journals + "\" -o \"" + backup + "/DBFromJournal\"\n"))
+                                        journals + "\" -o \"" + Join({backup, "DBFromJournal"}) +
+                                        "\"\n"))
       << log_.Text();
   EXPECT_EQ(RecordedCwd(Tool::kJournal), fs::canonical(ToolFolder(Tool::kJournal)).string() + "\n");
   EXPECT_TRUE(log_.HasLine("INFO", "Tool exit code: 0."));
@@ -78,16 +88,17 @@ INSTANTIATE_TEST_SUITE_P(Generations, CheckTest, ::testing::Values(1, 2, 3, 4));
 // A check killed at a few points leaves the archive's files where they
 // were; only its working folder remains, and the next check removes it.
 TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
+  const std::string output = kToolOutput;
   struct Case {
     int generation;
     Tool tool;
-    const char* body;
+    ToolSteps steps;
   };
   const Case cases[] = {
-      {1, Tool::kTabulix, "kill -KILL $PPID"},
-      {2, Tool::kJournal, "kill -KILL $PPID"},
-      {3, Tool::kJournal, "mkdir -p \"$4\" && printf x > \"$4/patient.db\" && kill -KILL $PPID"},
-      {4, Tool::kJournal, "kill -KILL $PPID"},
+      {1, Tool::kTabulix, {KillParent()}},
+      {2, Tool::kJournal, {KillParent()}},
+      {3, Tool::kJournal, {MakeDir(output), WriteText(output + "/patient.db", "x"), KillParent()}},
+      {4, Tool::kJournal, {KillParent()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.generation);
@@ -95,18 +106,13 @@ TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
     MakeArchive(c.generation);
     const Manifest before = TakeManifest();
     InstallWorkingTools();
-    InstallScript(c.tool, c.body);
+    InstallTool(c.tool, c.steps);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      kes::UpgradeManager manager(archive_root_, 0);
-      manager.Check();
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The child ends with 0 only when its check returned; a killed one
+    // closes nothing.
+    const ChildResult killed = RunCheckInChild();
+    ASSERT_FALSE(killed.exited && killed.exit_code == 0) << killed.out;
+    EXPECT_FALSE(Contains(killed.out, "Sanity check complete!")) << killed.out;
     // A killed check cannot remove the lock file it made: it stays, free,
     // and the next check, which did not make it, leaves it too.
     Manifest after = TakeManifest(true);
@@ -129,10 +135,11 @@ TEST_F(UpgradeTest, ToolEndedBySignalFailsTheConversion) {
     MakeArchive(2);
     const Manifest before = TakeManifest();
     InstallWorkingTools();
-    InstallScript(tool, tool == Tool::kJournal
-                            ? "mkdir -p \"$4\" && cp '" + prepared_db_.string() +
-                                  "' \"$4/patient.db\" && kill -KILL $$"
-                            : "mkdir -p \"$4\" && printf x > \"$4/1.jrn\" && kill -KILL $$");
+    const std::string output = kToolOutput;
+    InstallTool(tool, {MakeDir(output),
+                       tool == Tool::kJournal ? CopyOver(prepared_db_.string(), output + "/patient.db")
+                                              : WriteText(output + "/1.jrn", "x"),
+                       KillSelf()});
     EXPECT_FALSE(RunCheck());
     EXPECT_EQ(error_code(), 6);
     EXPECT_TRUE(log_.HasLine("INFO", "Tool ended by signal 9."));
@@ -173,7 +180,8 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
     if (label == "lock file is a folder") fs::create_directory(archive_ / ".kestrel.lock");
     if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL.new", "");
     if (label == "database unreadable") {
-      InstallScript(Tool::kJournal, "mkdir -p \"$4\" && printf garbage > \"$4/patient.db\"");
+      InstallTool(Tool::kJournal, {MakeDir(kToolOutput),
+                                   WriteText(std::string(kToolOutput) + "/patient.db", "garbage")});
     }
     const Manifest before = TakeManifest();
 
@@ -197,7 +205,7 @@ TEST_F(UpgradeTest, CheckStoppedByAnExceptionIsClosed) {
   const fs::path doomed = temp_.path() / "doomed";
   fs::create_directories(doomed);
   fs::current_path(doomed);
-  InstallScript(Tool::kTabulix, "rmdir '" + doomed.string() + "'; mkdir -p \"$4\"");
+  InstallTool(Tool::kTabulix, {RemoveEmptyDir(doomed.string()), MakeDir(kToolOutput)});
 
   EXPECT_THROW(RunCheck(), std::exception);
   fs::current_path(cwd);

@@ -13,6 +13,7 @@
 #include "base/product_util.h"
 #include "config/qora_config.h"
 #include "kestrel/migrator.h"
+#include "kestrel/support/machine_registry.h"
 #include "kestrel/support/upgrade_fixture.h"
 #include "kestrel/upgrade_reporter.h"
 #include "platform/sqlserver/instance_layout.h"
@@ -56,8 +57,8 @@ class MigrationTest : public UpgradeTest {
     UpgradeTest::SetUp();
     CreateTrustedInstance();
     config::QoraConfigFile::Instance()->dbServerName = "localhost\\VAVIVIRAZO";
-    InstallBackupTool("printf '{\"errorCode\": 0, \"errorMsg\": \"Done\"}' > '" +
-                      BackupResultFile() + "'");
+    InstallBackupTool({testing_support::WriteText(BackupResultFile(),
+                                                  "{\"errorCode\": 0, \"errorMsg\": \"Done\"}")});
   }
   void TearDown() override {
     config::QoraConfigFile::Instance()->dbServerName = "localhost\\VAVIVIRAZO";
@@ -84,7 +85,7 @@ class MigrationTest : public UpgradeTest {
   }
 
   std::string MigratedList() const {
-    return testing_support::ReadFile(root_.path() / "ProgramData/PQ/DVD_TRQ/MigratedDBPaths.txt");
+    return testing_support::ReadFile(CommonAppData() / "PQ/DVD_TRQ/MigratedDBPaths.txt");
   }
 
 };
@@ -137,11 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Generations, MigrationByGeneration, ::testing::Values(1
 TEST_P(MigrationByGeneration, RunsWithTheProjectTools) {
   MakeProjectArchive(GetParam());
   UseProjectTools();
-  testing_support::WriteFile(root_.path() / "registry.reg",
-                             "Windows Registry Editor Version 5.00\n\n"
-                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
-                             "\"InstallDir\"=\"" KESTREL_TOOLS_BIN_DIR "/qora_db_backup\"\n"
-                             "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+  testing_support::SetMachineRegistryStrings(
+      "SOFTWARE\\Classes\\Pellam\\Lumaro",
+      {{"InstallDir", KESTREL_TOOLS_BIN_DIR "/qora_db_backup"}, {"DbBackupTool", "QoraDbBackup.exe"}});
 
   ASSERT_TRUE(RunUpgrade()) << log_.Text();
   const fs::path backup = base::WideToUtf8(backup_dir());
@@ -208,7 +207,7 @@ TEST_F(MigrationTest, RestoreThatFailsFailsTheRunAndNamesTheBackup) {
   MakeArchive(3);
   // The journal tool makes nothing, and a new file takes the place of a
   // moved journal file meanwhile.
-  InstallScript(Tool::kJournal, "printf new > '" + (archive_ / ".trq_data/jrndir/b.jrn").string() + "'");
+  InstallTool(Tool::kJournal, {testing_support::WriteText((archive_ / ".trq_data/jrndir/b.jrn").string(), "new")});
 
   EXPECT_FALSE(RunUpgrade());
   EXPECT_EQ(error_code(), 6);
@@ -254,7 +253,8 @@ TEST_F(MigrationTest, ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun) {
   const fs::path doomed = temp_.path() / "doomed";
   fs::create_directories(doomed);
   fs::current_path(doomed);
-  InstallScript(Tool::kTabulix, "rmdir '" + doomed.string() + "'; mkdir -p \"$4\"");
+  InstallTool(Tool::kTabulix, {testing_support::RemoveEmptyDir(doomed.string()),
+                               testing_support::MakeDir(testing_support::kToolOutput)});
   EXPECT_THROW(RunUpgrade(), std::exception);
   fs::current_path(cwd);
   EXPECT_EQ(error_code(), 12);
@@ -307,8 +307,18 @@ TEST_F(MigrationTest, UnrecoverableSanityCheckFolderStopsTheMigration) {
 // ended well.
 TEST_F(MigrationTest, BackupFolderIsMarkedWhileTheRunLasts) {
   MakeArchive(3);
-  InstallScript(Tool::kJournal, "grep -q '.trq_data/jrndir/A.JRN' \"$2/migration_in_progress.json\" && "
-                                "mkdir -p \"$4\" && cp '" + prepared_db_.string() + "' \"$4/patient.db\"");
+  const std::string input = testing_support::kToolInput;
+  const std::string output = testing_support::kToolOutput;
+  // The mark names the file's place with the system's separator, which
+  // JSON text escapes when it is a backslash.
+  std::string source = fs::path(".trq_data/jrndir/A.JRN").make_preferred().string();
+  for (size_t at = source.find('\\'); at != std::string::npos; at = source.find('\\', at + 2)) {
+    source.insert(at, 1, '\\');
+  }
+  InstallTool(Tool::kJournal,
+              {testing_support::RequireText(input + "/migration_in_progress.json", source),
+               testing_support::MakeDir(output),
+               testing_support::CopyOver(prepared_db_.string(), output + "/patient.db")});
   ASSERT_TRUE(RunUpgrade()) << log_.Text();
   const fs::path backup = base::WideToUtf8(backup_dir());
   EXPECT_TRUE(fs::exists(backup / "A.JRN"));
@@ -329,8 +339,10 @@ TEST_F(MigrationTest, CompletesAMigrationStoppedDuringItsBackup) {
 
   ASSERT_TRUE(RunUpgrade()) << log_.Text();
   EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(log_.HasLine("INFO", "Moved " + (left / "A.JRN").string() + " back to " +
-                                       (archive_ / ".trq_data/jrndir/A.JRN").string()));
+  // Named with the system's separator, as the program joins paths.
+  EXPECT_TRUE(log_.HasLine("INFO", "Moved " + (left / "A.JRN").make_preferred().string() + " back to " +
+                                       (archive_ / ".trq_data/jrndir/A.JRN").make_preferred().string()))
+      << log_.Text();
   const fs::path backup = base::WideToUtf8(backup_dir());
   EXPECT_TRUE(fs::exists(backup / "A.JRN"));
   EXPECT_TRUE(fs::exists(backup / "b.jrn"));
@@ -346,7 +358,8 @@ TEST_F(MigrationTest, UnreadableMarkStopsTheMigration) {
 
   EXPECT_FALSE(RunUpgrade());
   EXPECT_EQ(error_code(), 5);
-  EXPECT_TRUE(log_.HasLine("ERROR", "Cannot read the mark of the backup folder " + left.string()));
+  EXPECT_TRUE(log_.HasLine("ERROR", "Cannot read the mark of the backup folder " +
+                                        fs::path(left).make_preferred().string()));
   EXPECT_TRUE(Contains(log_.Text(), "Prepare failed, Failed to backup legacy database!"));
   EXPECT_EQ(TakeManifest(), before);
   EXPECT_EQ(CountRows("QORA", "patient"), 0);

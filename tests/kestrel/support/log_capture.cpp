@@ -1,5 +1,6 @@
 #include "kestrel/support/log_capture.h"
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -9,7 +10,10 @@ ScopedLogCapture::ScopedLogCapture(spdlog::level::level_enum level)
     : stream_(std::make_shared<std::ostringstream>()), previous_(spdlog::default_logger()) {
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(*stream_);
   auto logger = std::make_shared<spdlog::logger>("test_capture", sink);
-  logger->set_pattern("[%l] %v");
+  // Lines end with "\n" in both builds (spdlog's own end on Windows is
+  // "\r\n"), so that the tests can look for a line's end.
+  logger->set_formatter(
+      std::make_unique<spdlog::pattern_formatter>("[%l] %v", spdlog::pattern_time_type::local, "\n"));
   logger->set_level(level);
   spdlog::set_default_logger(logger);
 }

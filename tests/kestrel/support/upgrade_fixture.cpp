@@ -1,11 +1,5 @@
 #include "kestrel/support/upgrade_fixture.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 #include <iostream>
 
@@ -18,8 +12,10 @@
 #include "kestrel/support/legacy_journal.h"
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/support/legacy_patient_table.h"
+#include "kestrel/support/machine_registry.h"
 #include "kestrel/support/synthetic_archive.h"
 #include "kestrel/upgrade_reporter.h"
+#include "platform/special_folder.h"
 
 namespace upgrade_testing {
 
@@ -47,38 +43,20 @@ bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
 }
 
-bool SetImmutable(const std::string& path, bool immutable) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
-
 void UpgradeTest::SetUp() {
   fs::create_directories(root_.path() / "ProgramData");
   fs::create_directories(root_.path() / "Users" / "Public" / "Documents");
   archive_ = temp_.path() / "Archive";
   archive_root_ = temp_.Wide("Archive");
   prepared_db_ = temp_.path() / "prepared" / "patient.db";
-  const fs::path exe_dir = base::WideToUtf8(base::GetExeDir());
-  for (Tool tool : {Tool::kTabulix, Tool::kJournal}) {
-    fs::create_directories(ToolFolder(tool));
-    const fs::path link = exe_dir / ToolName(tool);
-    fs::remove_all(link);
-    fs::create_directory_symlink(ToolFolder(tool), link);
-    links_.push_back(link);
-  }
+  // On Windows the machine's folders are the system's and outlive the
+  // test: the list of migrated archives starts empty as on a fresh machine.
+  fs::remove(CommonAppData() / "PQ/DVD_TRQ/MigratedDBPaths.txt");
   InstallWorkingTools();
 }
 
 void UpgradeTest::TearDown() {
-  for (const fs::path& link : links_) fs::remove(link);
+  for (Tool tool : {Tool::kTabulix, Tool::kJournal}) fs::remove_all(ToolFolder(tool));
   spdlog::drop("Migration");
   spdlog::drop("Sanity Check");
 }
@@ -148,21 +126,32 @@ Manifest UpgradeTest::TakeManifest(bool without_sanity_check) const {
   return manifest;
 }
 
-fs::path UpgradeTest::ToolFolder(Tool tool) const { return temp_.path() / "tools" / ToolName(tool); }
+fs::path UpgradeTest::ToolFolder(Tool tool) const {
+  return fs::path(base::WideToUtf8(base::GetExeDir())) / ToolName(tool);
+}
 
-void UpgradeTest::InstallScript(Tool tool, const std::string& body) {
+fs::path UpgradeTest::CommonAppData() const {
+  std::wstring folder;
+  if (!platform::GetSpecialFolderPath(platform::kCsidlCommonAppData, &folder)) {
+    throw std::runtime_error("the machine has no common application-data folder");
+  }
+  return base::WideToUtf8(folder);
+}
+
+void UpgradeTest::InstallTool(Tool tool, const ToolSteps& steps) {
   const std::string name = ToolName(tool);
-  const fs::path record = temp_.path() / name;
-  const fs::path script = ToolFolder(tool) / (name + ".exe");
-  WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() +
-                        "_args.txt'\npwd -P > '" + record.string() + "_cwd.txt'\n" + body + "\n");
-  ::chmod(script.c_str(), 0755);
+  ToolSteps all = {testing_support::RecordArgs(temp_.Utf8(name + "_args.txt")),
+                   testing_support::RecordCwd(temp_.Utf8(name + "_cwd.txt"))};
+  all.insert(all.end(), steps.begin(), steps.end());
+  RemoveTool(tool);
+  testing_support::InstallStandIn(ToolFolder(tool) / (name + ".exe"), all);
 }
 
 void UpgradeTest::InstallWorkingTools() {
-  InstallScript(Tool::kTabulix, "mkdir -p \"$4\" && printf journal > \"$4/000001.jrn\"");
-  InstallScript(Tool::kJournal,
-                "mkdir -p \"$4\" && cp '" + prepared_db_.string() + "' \"$4/patient.db\"");
+  using namespace testing_support;
+  const std::string output = kToolOutput;
+  InstallTool(Tool::kTabulix, {MakeDir(output), WriteText(output + "/000001.jrn", "journal")});
+  InstallTool(Tool::kJournal, {MakeDir(output), CopyOver(prepared_db_.string(), output + "/patient.db")});
 }
 
 void UpgradeTest::RemoveTool(Tool tool) {
@@ -170,16 +159,14 @@ void UpgradeTest::RemoveTool(Tool tool) {
   fs::create_directories(ToolFolder(tool));
 }
 
-void UpgradeTest::InstallBackupTool(const std::string& body) {
+void UpgradeTest::InstallBackupTool(const ToolSteps& steps) {
   const fs::path tool = temp_.path() / "Lumaro" / "QoraDbBackup.exe";
-  WriteFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + temp_.Utf8("backup_args.txt") + "'\n" +
-                      body + "\n");
-  ::chmod(tool.c_str(), 0755);
-  WriteFile(root_.path() / "registry.reg",
-            "Windows Registry Editor Version 5.00\n\n"
-            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Pellam\\Lumaro]\n"
-            "\"InstallDir\"=\"" + tool.parent_path().string() + "\"\n"
-            "\"DbBackupTool\"=\"QoraDbBackup.exe\"\n");
+  ToolSteps all = {testing_support::RecordArgs(temp_.Utf8("backup_args.txt"))};
+  all.insert(all.end(), steps.begin(), steps.end());
+  testing_support::InstallStandIn(tool, all);
+  testing_support::SetMachineRegistryStrings(
+      "SOFTWARE\\Classes\\Pellam\\Lumaro",
+      {{"InstallDir", tool.parent_path().string()}, {"DbBackupTool", "QoraDbBackup.exe"}});
 }
 
 std::string UpgradeTest::BackupResultFile() const {
@@ -187,9 +174,12 @@ std::string UpgradeTest::BackupResultFile() const {
 }
 
 void UpgradeTest::UseProjectTools() {
-  for (size_t i = 0; i < links_.size(); ++i) {
-    fs::remove(links_[i]);
-    fs::create_directory_symlink(fs::path(KESTREL_TOOLS_BIN_DIR) / links_[i].filename(), links_[i]);
+  for (Tool tool : {Tool::kTabulix, Tool::kJournal}) {
+    RemoveTool(tool);
+    const fs::path built = fs::path(KESTREL_TOOLS_BIN_DIR) / ToolName(tool);
+    for (fs::directory_iterator it(built), end; it != end; ++it) {
+      fs::copy_file(it->path(), ToolFolder(tool) / it->path().filename());
+    }
   }
 }
 
@@ -202,6 +192,12 @@ std::string UpgradeTest::RecordedCwd(Tool tool) const {
 }
 
 bool UpgradeTest::RunCheck() { return Run(true); }
+
+testing_support::ChildResult UpgradeTest::RunCheckInChild() {
+  testing_support::ChildRun run;
+  run.arguments = {KESTREL_UPGRADE_CHECK_CHILD, base::WideToUtf8(archive_root_)};
+  return testing_support::RunChild(run);
+}
 bool UpgradeTest::RunUpgrade() { return Run(false); }
 
 bool UpgradeTest::Run(bool check) {

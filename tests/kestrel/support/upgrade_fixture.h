@@ -4,10 +4,11 @@
 // legacy generation, in a temporary machine folder, with the ingest tools
 // beside the test program.
 //
-// The tool folders beside the test program are links into the test's own
-// folder, so that a test decides what each tool is: a stand-in script, the
-// project's real stand-in, or nothing. The test program therefore runs its
-// tests one at a time (CTest resource lock).
+// Each test fills the tool folders beside the test program with what it
+// wants each tool to be: a stand-in that runs the test's steps
+// (tool_steps.h), a copy of the project's real stand-in, or nothing. The
+// test program therefore runs its tests one at a time (CTest resource
+// lock).
 
 #include <map>
 #include <memory>
@@ -18,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_server_test_base.h"
+#include "kestrel/support/immutable_file.h"
 #include "kestrel/support/log_capture.h"
+#include "kestrel/support/tool_steps.h"
 #include "kestrel/upgrade_manager.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace kes {
@@ -48,6 +52,7 @@ class UpgradeManagerTestPeer {
 namespace upgrade_testing {
 
 namespace fs = boost::filesystem;
+using testing_support::ToolSteps;
 
 enum class Tool { kTabulix, kJournal };
 
@@ -76,24 +81,27 @@ class UpgradeTest : public database_testing::SqlServerTest {
   // Every path of the archive; ".sanity_check" left out when asked.
   Manifest TakeManifest(bool without_sanity_check = false) const;
 
-  // The tool as a shell script with `body` after the lines that record its
-  // arguments ("<tool>_args.txt") and working folder ("<tool>_cwd.txt")
-  // in the test folder. "$2" is the input folder, "$4" the output folder.
-  void InstallScript(Tool tool, const std::string& body);
-  // The stand-in scripts that succeed: the table tool writes one journal
-  // file, the journal tool the archive's prepared "patient.db".
+  // The tool as a stand-in that records its arguments ("<tool>_args.txt")
+  // and working folder ("<tool>_cwd.txt") in the test folder, then runs
+  // `steps`.
+  void InstallTool(Tool tool, const ToolSteps& steps);
+  // The stand-ins that succeed: the table tool writes one journal file, the
+  // journal tool the archive's prepared "patient.db".
   void InstallWorkingTools();
   void RemoveTool(Tool tool);
-  // The server's database backup program, named by the registry: a script
-  // that records its arguments ("backup_args.txt") and then runs `body`.
-  void InstallBackupTool(const std::string& body);
+  // The server's database backup program, named by the registry: a
+  // stand-in that records its arguments ("backup_args.txt") and then runs
+  // `steps`.
+  void InstallBackupTool(const ToolSteps& steps);
   // Where the backup program leaves its result.
   std::string BackupResultFile() const;
   // Both tools are the project's stand-ins from the build.
   void UseProjectTools();
-  // The tool's folder in the test folder (what the link beside the program
-  // leads to).
+  // The tool's folder beside the test program.
   fs::path ToolFolder(Tool tool) const;
+  // The machine's shared application-data folder (ProgramData), where the
+  // runs keep their lists and logs.
+  fs::path CommonAppData() const;
   std::string RecordedArgs(Tool tool) const;
   std::string RecordedCwd(Tool tool) const;
 
@@ -101,6 +109,9 @@ class UpgradeTest : public database_testing::SqlServerTest {
   // report in report_.
   bool RunCheck();
   bool RunUpgrade();
+  // A check in a process of its own (upgrade_check_child.cpp), for runs
+  // that a tool ends midway.
+  testing_support::ChildResult RunCheckInChild();
   int error_code() const { return error_code_; }
   const std::wstring& backup_dir() const { return backup_dir_; }
 
@@ -116,7 +127,6 @@ class UpgradeTest : public database_testing::SqlServerTest {
   bool Run(bool check);
 
   std::vector<std::string> legacy_files_;
-  std::vector<fs::path> links_;
   int error_code_ = 0;
   std::wstring backup_dir_;
 };
@@ -127,9 +137,6 @@ std::string ReadReport(const std::wstring& path);
 
 bool Contains(const std::string& text, const std::string& piece);
 
-// Sets or clears the file's immutable flag, which keeps even the superuser
-// from renaming or removing it; false where the file system or the
-// process's rights do not allow it.
-bool SetImmutable(const std::string& path, bool immutable);
+using testing_support::SetImmutable;
 
 }  // namespace upgrade_testing
