@@ -91,13 +91,7 @@ set(linux_only_tests_kestrel_tests
   # The viewer is a shell script.
   ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport
   # The C library's text of EEXIST ("File exists") is Linux's.
-  BackupActionTest.CopyOntoAnExistingBackupFails
-  # ParsePatientFile, which only the tests call, takes the file as inside
-  # the archive root "/", which no Windows path is; left out until it
-  # takes the file's own folder.
-  ParsePatientFileTest.EveryKey
-  ParsePatientFileTest.TableOfFiles
-  ParsePatientFileTest.ParseErrorIsLoggedAtDebug)
+  BackupActionTest.CopyOntoAnExistingBackupFails)
 set(linux_only_tests_tools_tests
   # The machine's folders set up under WINHOST_ROOT; on Windows they are
   # the system's, which the backups and results of the tests that run at
