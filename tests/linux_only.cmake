@@ -89,9 +89,7 @@ set(linux_only_tests_kestrel_tests
   ReporterTest.FailedRunEnd
   ReporterTest.SanityCheckReport
   # The viewer is a shell script.
-  ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport
-  # The C library's text of EEXIST ("File exists") is Linux's.
-  BackupActionTest.CopyOntoAnExistingBackupFails)
+  ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport)
 set(linux_only_tests_tools_tests
   # The machine's folders set up under WINHOST_ROOT; on Windows they are
   # the system's, which the backups and results of the tests that run at
