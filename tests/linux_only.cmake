@@ -33,19 +33,14 @@ set(linux_only_tests_tabulix_tool_tests
   FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
   OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
   OpenTest.TheNamesOnDiskAreKept
-  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames
-  # Paths expected with '/' between their parts; Windows paths are joined
-  # with '\\' (to be taken back when both agree).
-  CommandLine.InfoAndVerboseEcho)
-set(linux_only_tests_tabulix_tests
-  # Paths expected with '/' between their parts, as above.
-  TableFilesTest.*)
+  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames)
 
 # Special files (named pipes, links to /dev/full and /dev/zero) and
 # permission faults shown by switching to "nobody".
 set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
 set(linux_only_tests_kestrel_tests
-  # Paths expected with '/' between their parts, as above.
+  # Paths expected with '/' between their parts; Windows paths are joined
+  # with '\\' (to be taken back when both agree).
   MigratorTest.WalkFindsBucketAndServerLayoutFolders
   MigratorTest.RegisteredFoldersOfAnInterruptedRunGetTheirHistoryRow
   MigratorTest.OutcomesOfOnePatientFolder
@@ -67,28 +62,13 @@ set(linux_only_tests_kestrel_tests
   SetPatientPhotoPathTest.TwoCandidatesGiveTheFirstListed
   ServerMigrationTest.RowsOfAMigratedArchive
   ServerMigrationTest.SecondRunFindsEveryCreatedFolderRegistered
-  MigrationRecoveryTest.MarkerListsTheFilesRelativeToTheRoot
-  MigrationRecoveryTest.MarkerNamingPlacesOutsideItsFoldersIsRefused
-  MigrationRecoveryTest.MovesBackWhatLeftTheArchiveAndRemovesTheFolder
-  MigrationRecoveryTest.NeverMovesOverAnOriginalAndKeepsTheFolderUnmarked
-  MigrationRecoveryTest.FailedMoveBackStopsWithTheFolderNamedAndMarked
   GetPatientDataDirTest.CreatesOrReusesTheDataFolder
   GetPatientDataDirTest.FailureIsLoggedAndEmpty
-  ReporterTest.FileNameAndStartOfTheReport
-  RecoverSanityCheckDirTest.PutsLegacyFilesBackAndRemovesTheFolder
-  RecoverSanityCheckDirTest.LogsWhatItDoes
-  RecoverSanityCheckDirTest.FailedMoveBackRemovesNothing
-  RecoverSanityCheckDirTest.WhatCannotBeCheckedIsKept
   # A link that cannot be followed, which Wine cannot make.
   RecoverSanityCheckDirTest.UnreadableEntryIsKept
-  # The report's lines end with "\r\n" on Windows, which the expectations
-  # do not hold yet.
-  ReporterTest.ReportLevelOneWritesEveryFolder
-  ReporterTest.ControlCharactersInValuesAreEscaped
-  ReporterTest.FolderLinesAndSuccessfulEnd
-  ReporterTest.FailedRunEnd
-  ReporterTest.SanityCheckReport
-  # The viewer is a shell script.
+  # The viewer is named by WINHOST_SHELL_OPEN, Linux's stand-in; Windows
+  # opens the report with the program the machine keeps for text files,
+  # which a test cannot name without changing the machine's settings.
   ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport)
 set(linux_only_tests_tools_tests
   # The machine's folders set up under WINHOST_ROOT; on Windows they are
@@ -102,8 +82,6 @@ set(linux_only_tests_tools_tests
 # folders are the system's, shared by the tests that run at the same time.
 set(linux_only_sources_kestrel_entry_tests command_line_test.cpp parse_cmd_line_test.cpp)
 set(linux_only_tests_kestrel_entry_tests
-  # Paths expected with '/' between their parts, as above.
-  ArchiveRootTest.MakesTheRootAbsoluteWithoutTrailingSeparators
   # Windows removes no folder that is a process's current folder.
   ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
   # Mapped drives read from the registry's file under WINHOST_ROOT.
