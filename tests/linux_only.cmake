@@ -36,48 +36,18 @@ set(linux_only_tests_tabulix_tool_tests
   FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
   OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
   OpenTest.TheNamesOnDiskAreKept
-  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames
-  # Paths expected with '/' between their parts; Windows paths are joined
-  # with '\\' (to be taken back when both agree).
-  CommandLine.InfoAndVerboseEcho)
-set(linux_only_tests_tabulix_tests
-  # Paths expected with '/' between their parts, as above.
-  TableFilesTest.*)
+  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames)
 
 # Special files (named pipes, links to /dev/full and /dev/zero) and
 # permission faults shown by switching to "nobody".
 set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
 set(linux_only_tests_kestrel_tests
-  # Paths expected with '/' between their parts, as above.
-  MigrationRecoveryTest.MarkerListsTheFilesRelativeToTheRoot
-  MigrationRecoveryTest.MarkerNamingPlacesOutsideItsFoldersIsRefused
-  MigrationRecoveryTest.MovesBackWhatLeftTheArchiveAndRemovesTheFolder
-  MigrationRecoveryTest.NeverMovesOverAnOriginalAndKeepsTheFolderUnmarked
-  MigrationRecoveryTest.FailedMoveBackStopsWithTheFolderNamedAndMarked
-  ReporterTest.FileNameAndStartOfTheReport
-  RecoverSanityCheckDirTest.PutsLegacyFilesBackAndRemovesTheFolder
-  RecoverSanityCheckDirTest.LogsWhatItDoes
-  RecoverSanityCheckDirTest.FailedMoveBackRemovesNothing
-  RecoverSanityCheckDirTest.WhatCannotBeCheckedIsKept
   # A link that cannot be followed, which Wine cannot make.
   RecoverSanityCheckDirTest.UnreadableEntryIsKept
-  # The report's lines end with "\r\n" on Windows, which the expectations
-  # do not hold yet.
-  ReporterTest.ReportLevelOneWritesEveryFolder
-  ReporterTest.ControlCharactersInValuesAreEscaped
-  ReporterTest.FolderLinesAndSuccessfulEnd
-  ReporterTest.FailedRunEnd
-  ReporterTest.SanityCheckReport
-  # The viewer is a shell script.
-  ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport
-  # The C library's text of EEXIST ("File exists") is Linux's.
-  BackupActionTest.CopyOntoAnExistingBackupFails
-  # ParsePatientFile, which only the tests call, takes the file as inside
-  # the archive root "/", which no Windows path is; left out until it
-  # takes the file's own folder.
-  ParsePatientFileTest.EveryKey
-  ParsePatientFileTest.TableOfFiles
-  ParsePatientFileTest.ParseErrorIsLoggedAtDebug)
+  # The viewer is named by WINHOST_SHELL_OPEN, Linux's stand-in; Windows
+  # opens the report with the program the machine keeps for text files,
+  # which a test cannot name without changing the machine's settings.
+  ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport)
 set(linux_only_tests_tools_tests
   # The machine's folders set up under WINHOST_ROOT; on Windows they are
   # the system's, which the backups and results of the tests that run at
@@ -86,12 +56,19 @@ set(linux_only_tests_tools_tests
   BackupToolTest.BadCommandLineWritesNoResult)
 
 set(linux_only_tests_kestrel_entry_tests
-  # Paths expected with '/' between their parts, as above.
-  ArchiveRootTest.MakesTheRootAbsoluteWithoutTrailingSeparators
   # Windows removes no folder that is a process's current folder.
   ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
+  KestrelCommandLineTest.AnUnhandledErrorEndsTheRunWithMinusOne
   # Mapped drives read from the registry's file under WINHOST_ROOT.
-  ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges)
+  ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges
+  # Roots written with '/', and a mapped drive read from the registry's
+  # file under WINHOST_ROOT.
+  KestrelCommandLineTest.TheRunGetsTheRootsAbsoluteAndUncForm
+  # The program run with a pseudo-terminal for its standard input.
+  KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
+  # Folders made unwritable by switching to "nobody", and the machine's
+  # application-data folder taken away, which on Windows is the system's.
+  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy)
 
 set(linux_only_tests_interrupted_migration_tests
   # The disk filled on a tmpfs mounted over the machine folder, so that the
@@ -102,18 +79,6 @@ set(linux_only_tests_interrupted_migration_tests
   # The writer's waiting is seen in /proc, which lists the files each
   # process has open; Windows shows no such list to a test.
   ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone)
-
-list(APPEND linux_only_tests_kestrel_entry_tests
-  # The program run with a pseudo-terminal for its standard input.
-  KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
-  # Folders made unwritable by switching to "nobody", and the machine's
-  # application-data folder taken away, which on Windows is the system's.
-  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy
-  # Roots written with '/', and a mapped drive read from the registry's
-  # file under WINHOST_ROOT.
-  KestrelCommandLineTest.TheRunGetsTheRootsAbsoluteAndUncForm
-  # Windows removes no folder that is a process's current folder.
-  KestrelCommandLineTest.AnUnhandledErrorEndsTheRunWithMinusOne)
 
 set(linux_only_tests_upgrade_manager_tests
   # Windows has no signals: a tool ended by TerminateProcess exits with a

@@ -42,7 +42,7 @@ void CopyRegularFile(const fs::path& from, const fs::path& to, fs::copy_options 
   ec.clear();
   fs::perms mode = fs::status(from, ec).permissions();
   errno = 0;
-  if (!ec && !CopyBytes(from, to)) ec.assign(errno != 0 ? errno : EIO, boost::system::system_category());
+  if (!ec && !CopyBytes(from, to)) ec.assign(errno != 0 ? errno : EIO, boost::system::generic_category());
   if (!ec) fs::permissions(to, mode, ec);
   if (ec) {
     boost::system::error_code ignored;
@@ -82,7 +82,7 @@ bool CopyFile(const std::wstring& from, const std::wstring& to, std::string* err
         internal::CopyRegularFile(source, target, fs::copy_options::none, ec);
         break;
       default:
-        ec.assign(ENOTSUP, boost::system::system_category());
+        ec.assign(ENOTSUP, boost::system::generic_category());
         break;
     }
   }

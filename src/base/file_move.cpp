@@ -34,7 +34,7 @@ void CopyAcrossVolumes(const fs::path& source, const fs::path& target, error_cod
     fs::remove(target, ec);  // replacing, as a renamed file would
     if (!ec) fs::copy_symlink(source, target, ec);
   } else {
-    ec.assign(EXDEV, boost::system::system_category());  // folders move only within a volume
+    ec.assign(EXDEV, boost::system::generic_category());  // folders move only within a volume
     return;
   }
   if (!ec) fs::remove(source, ec);

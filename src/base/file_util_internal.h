@@ -11,6 +11,7 @@
 
 #include "base/code_page.h"
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 
 namespace base {
 namespace internal {
@@ -32,8 +33,12 @@ inline void SetErrorText(std::string* error, int code) {
   if (error) *error = platform::ErrorMessage(code);
 }
 
+// The library's system category holds the system's own codes, which on
+// Windows are no errno values.
 inline void SetErrorText(std::string* error, const boost::system::error_code& ec) {
-  SetErrorText(error, ec.value());
+  if (error == nullptr) return;
+  *error = ec.category() == boost::system::system_category() ? platform::SystemErrorMessage(ec.value())
+                                                               : platform::ErrorMessage(ec.value());
 }
 
 // boost::filesystem::copy_file that also copies between file systems.

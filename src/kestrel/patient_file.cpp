@@ -8,6 +8,7 @@
 
 #include "base/code_page.h"
 #include "base/log.h"
+#include "base/path.h"  // GetParentPath
 #include "base/string_util.h"
 #include "base/time_util.h"
 #include "kestrel/common.h"
@@ -73,8 +74,10 @@ std::wstring FindPhotoEntry(const std::vector<DirEntry>& entries) {
 }  // namespace
 
 bool ParsePatientFile(const std::wstring& path, database::Patient& patient) {
+  // No archive root is at hand here: the file's own folder bounds where a
+  // link in its place may lead (a Windows path lies inside no "/").
   std::string why;
-  return ReadPatientFile(L"/", path, patient, why) == PatientFileRead::kParsed;
+  return ReadPatientFile(base::GetParentPath(path), path, patient, why) == PatientFileRead::kParsed;
 }
 
 PatientFileRead ReadPatientFile(const std::wstring& archive_root, const std::wstring& path,

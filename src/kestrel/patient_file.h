@@ -16,7 +16,8 @@ constexpr size_t kMaxPatientFileBytes = 1 << 20;
 
 // Fills `patient` from the file's "[Patient file]" section. False when the
 // file cannot be opened, is no regular file of at most
-// kMaxPatientFileBytes, cannot be parsed or lacks the section.
+// kMaxPatientFileBytes (a link in its place counts only when it stays in
+// the file's folder), cannot be parsed or lacks the section.
 bool ParsePatientFile(const std::wstring& path, database::Patient& patient);
 
 // How reading a patient folder's "FILEDATA.TXT" ended.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
+#include "base/path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -52,8 +53,10 @@ TEST_F(ArchiveRootTest, MakesTheRootAbsoluteWithoutTrailingSeparators) {
       {L"\\\\server\\share\\", L"\\\\server\\share"},
       {L"", L""},
   };
+  // Whichever separator was typed, the root is written the system's way.
   for (const auto& c : cases) {
-    EXPECT_EQ(kes::NormalizeArchiveRoot(c.given), c.expected) << base::WideToUtf8(c.given);
+    EXPECT_EQ(kes::NormalizeArchiveRoot(c.given), base::WithSystemSeparators(c.expected))
+        << base::WideToUtf8(c.given);
   }
 }
 

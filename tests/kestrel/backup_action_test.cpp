@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/support/log_capture.h"
+#include "platform/system_error.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,6 +44,14 @@ class BackupActionTest : public ::testing::Test {
     std::vector<bool> flags;
     for (const auto& item : action.items()) flags.push_back(item->done);
     return flags;
+  }
+
+  // The system's own text for the failure of the same copy made directly:
+  // Linux's errno text, Windows' message for its own error code.
+  static std::string CopyFailureText(const fs::path& from, const fs::path& to) {
+    boost::system::error_code ec;
+    fs::copy_file(from, to, ec);
+    return ec ? platform::SystemErrorMessage(ec.value()) : "(the copy succeeded)";
   }
 
   TempDir dir_;
@@ -99,7 +108,8 @@ TEST_F(BackupActionTest, CopyOntoAnExistingBackupFails) {
   EXPECT_EQ(ReadFile(BackupPath("a")), "older copy");
   EXPECT_EQ(DoneFlags(action), std::vector<bool>({false, false, false}));
   EXPECT_TRUE(log.HasLine("ERROR", "Failed to backup file from " + dir_.Utf8("archive/a") + " to " +
-                                       dir_.Utf8("backup/a") + ":File exists"));
+                                       dir_.Utf8("backup/a") + ":" +
+                                       CopyFailureText(ArchivePath("a"), BackupPath("a"))));
 }
 
 TEST_F(BackupActionTest, BackupStopsAtTheFailingItem) {
@@ -120,8 +130,9 @@ TEST_F(BackupActionTest, BackupStopsAtTheFailingItem) {
     EXPECT_TRUE(fs::exists(dir.path() / "backup" / "a"));
     EXPECT_FALSE(fs::exists(dir.path() / "backup" / "c"));  // not tried
     EXPECT_EQ(ReadFile(dir.path() / "archive" / "c"), "c");
+    const std::string missing = CopyFailureText(dir.path() / "archive" / "b", dir.path() / "backup" / "b");
     EXPECT_TRUE(log.HasLine("ERROR", "Failed to backup file from " + dir.Utf8("archive/b") + " to " +
-                                         dir.Utf8("backup/b") + ":No such file or directory"));
+                                         dir.Utf8("backup/b") + ":" + missing));
 
     // Only what was backed up goes back.
     EXPECT_TRUE(action.Restore());

@@ -9,6 +9,7 @@
 
 #include "kestrel/migration_marker.h"
 #include "kestrel/support/log_capture.h"
+#include "support/system_separators.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace fs = boost::filesystem;
 using testing_support::ReadFile;
 using testing_support::ScopedLogCapture;
 using testing_support::TempDir;
+using testing_support::WithSystemSeparators;
 using testing_support::WriteFile;
 
 const std::string kBackup = ".data/backup/0f8fad5b-d9cb-469f-a165-70867728950e";
@@ -24,11 +26,29 @@ const std::string kBackup = ".data/backup/0f8fad5b-d9cb-469f-a165-70867728950e";
 // Relative path to content.
 using Tree = std::map<std::string, std::string>;
 
+// A relative path as the marker's JSON text holds it: with the system's
+// separators, each '\' escaped.
+std::string InJson(const std::string& relative) {
+  std::string text;
+  for (char c : WithSystemSeparators(relative)) {
+    if (c == '\\') text += '\\';
+    text += c;
+  }
+  return text;
+}
+
 class MigrationRecoveryTest : public ::testing::Test {
  protected:
   std::wstring Root() const { return temp_.Wide("Archive"); }
   fs::path Path(const std::string& relative) const { return temp_.path() / "Archive" / relative; }
-  std::wstring Wide(const std::string& relative) const { return temp_.Wide("Archive/" + relative); }
+  // Paths as the product joins them, below the archive and below the
+  // temporary folder.
+  std::wstring Wide(const std::string& relative) const {
+    return WithSystemSeparators(temp_.Wide("Archive/" + relative));
+  }
+  std::string Utf8(const std::string& below_temp) const {
+    return WithSystemSeparators(temp_.Utf8(below_temp));
+  }
 
   void Make(const Tree& tree) {
     for (const auto& entry : tree) WriteFile(Path(entry.first), entry.second);
@@ -52,7 +72,8 @@ class MigrationRecoveryTest : public ::testing::Test {
 TEST_F(MigrationRecoveryTest, MarkerListsTheFilesRelativeToTheRoot) {
   Mark({"PATIENTS.DBF", ".trq_data/jrndir/a.jrn"});
   const std::string text = ReadFile(Path(kBackup + "/migration_in_progress.json"));
-  EXPECT_NE(text.find("\"source\" : \".trq_data/jrndir/a.jrn\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"source\" : \"" + InJson(".trq_data/jrndir/a.jrn") + "\""), std::string::npos)
+      << text;
   EXPECT_NE(text.find("\"backup\" : \"a.jrn\""), std::string::npos) << text;
   EXPECT_EQ(text.find(temp_.Utf8()), std::string::npos) << text;
 
@@ -60,11 +81,11 @@ TEST_F(MigrationRecoveryTest, MarkerListsTheFilesRelativeToTheRoot) {
   fs::rename(temp_.path() / "Archive", temp_.path() / "Moved");
   std::vector<kes::MarkedFile> files;
   std::string error;
-  const std::wstring moved_backup = temp_.Wide("Moved/" + kBackup);
+  const std::wstring moved_backup = WithSystemSeparators(temp_.Wide("Moved/" + kBackup));
   ASSERT_TRUE(kes::ReadMigrationMarker(temp_.Wide("Moved"), moved_backup, files, &error)) << error;
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[1].source, temp_.Wide("Moved/.trq_data/jrndir/a.jrn"));
-  EXPECT_EQ(files[1].backup_path, temp_.Wide("Moved/" + kBackup + "/a.jrn"));
+  EXPECT_EQ(files[1].source, WithSystemSeparators(temp_.Wide("Moved/.trq_data/jrndir/a.jrn")));
+  EXPECT_EQ(files[1].backup_path, WithSystemSeparators(temp_.Wide("Moved/" + kBackup + "/a.jrn")));
 
   // A folder is marked once.
   EXPECT_FALSE(kes::WriteMigrationMarker(temp_.Wide("Moved"), moved_backup, files, &error));
@@ -85,7 +106,7 @@ TEST_F(MigrationRecoveryTest, MarkerNamingPlacesOutsideItsFoldersIsRefused) {
     ScopedLogCapture log;
     EXPECT_FALSE(kes::RecoverInterruptedMigrations(Root()));
     EXPECT_TRUE(log.HasLine("ERROR", "Cannot read the mark of the backup folder " +
-                                         temp_.Utf8("Archive/" + kBackup)));
+                                         Utf8("Archive/" + kBackup)));
     EXPECT_TRUE(fs::exists(Path(kBackup + "/PATIENTS.DBF")));
     EXPECT_FALSE(fs::exists(Path("PATIENTS.DBF")));
   }
@@ -122,10 +143,10 @@ TEST_F(MigrationRecoveryTest, MovesBackWhatLeftTheArchiveAndRemovesTheFolder) {
     ASSERT_FALSE(kes::HasInterruptedMigration(Root()));
     for (const auto& file : c.after) EXPECT_EQ(ReadFile(Path(file.first)), file.second) << file.first;
     EXPECT_FALSE(fs::exists(Path(kBackup)));
-    EXPECT_TRUE(log.HasLine("INFO", "Removed the backup folder " + temp_.Utf8("Archive/" + kBackup)));
+    EXPECT_TRUE(log.HasLine("INFO", "Removed the backup folder " + Utf8("Archive/" + kBackup)));
     for (const auto& file : c.before) {
       if (file.first.rfind(kBackup, 0) != 0 || file.first.find("From") != std::string::npos) continue;
-      EXPECT_TRUE(log.HasLine("INFO", "Moved " + temp_.Utf8("Archive/" + file.first) + " back to "))
+      EXPECT_TRUE(log.HasLine("INFO", "Moved " + Utf8("Archive/" + file.first) + " back to "))
           << file.first;
     }
   }
@@ -142,7 +163,7 @@ TEST_F(MigrationRecoveryTest, NeverMovesOverAnOriginalAndKeepsTheFolderUnmarked)
   EXPECT_EQ(ReadFile(Path(kBackup + "/PATIENTS.DBF")), "backed up");
   EXPECT_FALSE(fs::exists(Path(kBackup + "/migration_in_progress.json")));
   EXPECT_FALSE(kes::HasInterruptedMigration(Root()));
-  EXPECT_TRUE(log.HasLine("WARN", "Kept the backup folder " + temp_.Utf8("Archive/" + kBackup)));
+  EXPECT_TRUE(log.HasLine("WARN", "Kept the backup folder " + Utf8("Archive/" + kBackup)));
 }
 
 TEST_F(MigrationRecoveryTest, UnmarkedBackupFoldersAreLeftAlone) {
@@ -163,8 +184,8 @@ TEST_F(MigrationRecoveryTest, FailedMoveBackStopsWithTheFolderNamedAndMarked) {
   Make({{kBackup + "/a.jrn", "a"}, {".trq_data", "a file where the folder belongs"}});
   ScopedLogCapture log;
   EXPECT_FALSE(kes::RecoverInterruptedMigrations(Root()));
-  EXPECT_TRUE(log.HasLine("ERROR", "Failed to move " + temp_.Utf8("Archive/" + kBackup + "/a.jrn"),
-                          "from the backup folder " + temp_.Utf8("Archive/" + kBackup)));
+  EXPECT_TRUE(log.HasLine("ERROR", "Failed to move " + Utf8("Archive/" + kBackup + "/a.jrn"),
+                          "from the backup folder " + Utf8("Archive/" + kBackup)));
   EXPECT_EQ(ReadFile(Path(kBackup + "/a.jrn")), "a");
   EXPECT_TRUE(kes::HasInterruptedMigration(Root()));
 }

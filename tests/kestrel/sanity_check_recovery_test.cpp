@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/support/log_capture.h"
+#include "support/system_separators.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace fs = boost::filesystem;
 using testing_support::ReadFile;
 using testing_support::ScopedLogCapture;
 using testing_support::TempDir;
+using testing_support::WithSystemSeparators;
 using testing_support::WriteFile;
 
 const std::string kBackup = ".sanity_check/backup/0f8fad5b-d9cb-469f-a165-70867728950e/";
@@ -33,6 +35,27 @@ void MakeTree(const fs::path& root, const Tree& tree) {
       WriteFile(root / entry.first, entry.second);
     }
   }
+}
+
+// A path below the root as the log names it.
+std::string Logged(const TempDir& root, const std::string& relative) {
+  return WithSystemSeparators(root.Utf8(relative));
+}
+
+// Whether the entry is there under exactly this name, letter case
+// included, which a case-blind file system's own lookup does not tell.
+bool ExistsAsNamed(const fs::path& root, const std::string& relative) {
+  fs::path at = root;
+  for (const fs::path& element : fs::path(relative)) {
+    bool found = false;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(at, ec), end; !ec && !found && it != end; it.increment(ec)) {
+      found = it->path().filename() == element;
+    }
+    if (!found) return false;
+    at /= element;
+  }
+  return true;
 }
 
 struct RecoveryCase {
@@ -102,7 +125,7 @@ TEST(RecoverSanityCheckDirTest, PutsLegacyFilesBackAndRemovesTheFolder) {
     EXPECT_TRUE(kes::RecoverSanityCheckDir(root.Wide()));
     EXPECT_EQ(fs::exists(root.path() / ".sanity_check") || fs::exists(root.path() / ".SANITY_CHECK"), c.kept);
     for (const auto& file : c.after) EXPECT_EQ(ReadFile(root.path() / file.first), file.second) << file.first;
-    for (const std::string& path : c.absent) EXPECT_FALSE(fs::exists(root.path() / path)) << path;
+    for (const std::string& path : c.absent) EXPECT_FALSE(ExistsAsNamed(root.path(), path)) << path;
   }
 }
 
@@ -124,12 +147,12 @@ TEST(RecoverSanityCheckDirTest, LogsWhatItDoes) {
   MakeTree(root.path(), {{"PATIENTS.DBF", "new"}, {kBackup + "PATIENTS.DBF", "old"}, {kBackup + "a.jrn", "j"}});
   ScopedLogCapture log;
   EXPECT_TRUE(kes::RecoverSanityCheckDir(root.Wide()));
-  const std::string sanity_dir = root.Utf8(".sanity_check");
-  EXPECT_TRUE(log.HasLine("INFO", "Moved " + root.Utf8(kBackup + "a.jrn") + " back to " +
-                                      root.Utf8(".trq_data/jrndir/a.jrn") + "."));
+  const std::string sanity_dir = Logged(root, ".sanity_check");
+  EXPECT_TRUE(log.HasLine("INFO", "Moved " + Logged(root, kBackup + "a.jrn") + " back to " +
+                                      Logged(root, ".trq_data/jrndir/a.jrn") + "."));
   EXPECT_TRUE(log.HasLine("WARN", "Kept the sanity check folder " + sanity_dir + " left by an earlier run: " +
-                                      root.Utf8(kBackup + "PATIENTS.DBF") + " differs from " +
-                                      root.Utf8("PATIENTS.DBF") + "."));
+                                      Logged(root, kBackup + "PATIENTS.DBF") + " differs from " +
+                                      Logged(root, "PATIENTS.DBF") + "."));
 
   fs::remove(root.path() / "PATIENTS.DBF");
   ScopedLogCapture second;
@@ -158,7 +181,8 @@ TEST(RecoverSanityCheckDirTest, FailedMoveBackRemovesNothing) {
   // A table file moved back before the failure is in its place: nothing is lost.
   EXPECT_EQ(ReadFile(root.path() / "PATIENTS.DBF") + ReadFile(root.path() / kBackup / "PATIENTS.DBF"), "dbf");
   EXPECT_EQ(ReadFile(root.path() / ".trq_data/jrndir"), "not a folder");
-  EXPECT_TRUE(log.HasLine("ERROR", "the sanity check folder " + root.Utf8(".sanity_check") + " left by an earlier run"));
+  EXPECT_TRUE(log.HasLine("ERROR", "the sanity check folder " + Logged(root, ".sanity_check") +
+                                       " left by an earlier run"));
 }
 
 TEST(RecoverSanityCheckDirTest, WhatCannotBeCheckedIsKept) {
@@ -178,7 +202,7 @@ TEST(RecoverSanityCheckDirTest, WhatCannotBeCheckedIsKept) {
     ScopedLogCapture log;
     EXPECT_FALSE(kes::RecoverSanityCheckDir(root.Wide()));
     for (const auto& file : c.before) EXPECT_EQ(ReadFile(root.path() / file.first), file.second);
-    EXPECT_TRUE(log.HasLine("ERROR", c.error, root.Utf8(".sanity_check")));
+    EXPECT_TRUE(log.HasLine("ERROR", c.error, Logged(root, ".sanity_check")));
   }
 }
 
@@ -192,7 +216,7 @@ TEST(RecoverSanityCheckDirTest, UnreadableEntryIsKept) {
     ScopedLogCapture log;
     EXPECT_FALSE(kes::RecoverSanityCheckDir(root.Wide()));
     EXPECT_EQ(ReadFile(root.path() / kBackup / "a.jrn"), "j");
-    EXPECT_TRUE(log.HasLine("ERROR", "Cannot read " + root.Utf8(link)));
+    EXPECT_TRUE(log.HasLine("ERROR", "Cannot read " + Logged(root, link)));
   }
 }
 

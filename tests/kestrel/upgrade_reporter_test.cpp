@@ -1,8 +1,8 @@
 #include "kestrel/upgrade_reporter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -10,12 +10,15 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <spdlog/details/os.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "base/code_page.h"
 #include "kestrel/check_report.h"
 #include "kestrel/support/log_capture.h"
+#include "platform/special_folder.h"
+#include "support/system_separators.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,6 +27,7 @@ namespace fs = boost::filesystem;
 using testing_support::ScopedEnv;
 using testing_support::ScopedLogCapture;
 using testing_support::TempDir;
+using testing_support::WithSystemSeparators;
 
 // The machine's shared folders in a temporary folder; the report loggers
 // leave spdlog's registry after each test.
@@ -35,15 +39,20 @@ class ReporterTest : public ::testing::Test {
     spdlog::drop("Sanity Check");
   }
 
-  // The report's lines without their time stamps: "[INFO ] message".
+  // The report's lines without their time stamps: "[INFO ] message". A
+  // line ends as the system ends a line of text (CR LF on Windows).
   static std::vector<std::string> Lines(const std::wstring& path) {
     spdlog::drop("Migration");  // closes the file
     spdlog::drop("Sanity Check");
-    std::istringstream text(testing_support::ReadFile(base::WideToUtf8(path)));
+    const std::string text = testing_support::ReadFile(base::WideToUtf8(path));
+    const std::string eol = spdlog::details::os::default_eol;
     std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);) {
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find(eol, start), text.size());
+      const std::string line = text.substr(start, end - start);
       const size_t stamp_end = line.find("] ");
       lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
+      start = end + eol.size();
     }
     return lines;
   }
@@ -61,7 +70,9 @@ TEST_F(ReporterTest, FileNameAndStartOfTheReport) {
   kes::UpgradeReporter reporter(0);
   reporter.SetArchiveInfo(L"/srv/Archive \u00e9", L"TRQ7");
   const std::wstring path = reporter.report_path();
-  const std::string folder = temp_.Utf8("ProgramData/PQ/QoraMigrationTool") + "/";
+  std::wstring common;  // the machine's shared folder, under WINHOST_ROOT on Linux
+  ASSERT_TRUE(platform::GetSpecialFolderPath(platform::kCsidlCommonAppData, &common));
+  const std::string folder = WithSystemSeparators(base::WideToUtf8(common) + "/PQ/QoraMigrationTool/");
   const std::string utf8 = base::WideToUtf8(path);
   ASSERT_EQ(utf8.compare(0, folder.size(), folder), 0) << utf8;
   EXPECT_TRUE(std::regex_match(utf8.substr(folder.size()),
@@ -209,7 +220,7 @@ TEST_F(ReporterTest, SanityCheckReport) {
   reporter.Finish(0);
   testing::internal::GetCapturedStdout();
   const std::string name = base::WideToUtf8(reporter.report_path());
-  EXPECT_NE(name.find("/sanity_check_report-"), std::string::npos) << name;
+  EXPECT_NE(name.find(WithSystemSeparators(std::string("/sanity_check_report-"))), std::string::npos) << name;
   const std::vector<std::string> lines = Lines(reporter.report_path());
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "[INFO ] " + Banner("Sanity Check Start", 33, 34));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/system_separators.h"
 #include "tabulix/support/tabulix_run.h"
 
 namespace {
@@ -108,7 +109,9 @@ TEST(CommandLine, InfoAndVerboseEcho) {
   machine.CreateTable();
   ASSERT_EQ(machine.Run(tabulix_test::AddArgs("Martin", "Anne", "19800101")).code, 0);
   const RunResult info = machine.Run({"-v", "-i", "extra"});
-  EXPECT_EQ(info.out, "Verbose mode enable.\nTabulix dbf file use is " + machine.TablePath() +
+  // The table's path as the program joins it from its folder and name.
+  EXPECT_EQ(info.out, "Verbose mode enable.\nTabulix dbf file use is " +
+                          testing_support::WithSystemSeparators(machine.TablePath()) +
                           "\nDatabase contains 1 records.\n");
   EXPECT_EQ(info.code, 0);
 }
