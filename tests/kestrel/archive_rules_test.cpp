@@ -8,7 +8,7 @@
 
 #include "kestrel/common.h"
 #include "kestrel/support/log_capture.h"
-#include "kestrel/support/system_path.h"
+#include "support/system_separators.h"
 #include "support/temp_dir.h"
 
 namespace {

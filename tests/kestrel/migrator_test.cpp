@@ -19,7 +19,7 @@
 #include "kestrel/sanity_check.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
-#include "kestrel/support/system_path.h"
+#include "support/system_separators.h"
 #include "kestrel/support/unprivileged.h"
 #include "support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
 #include "kestrel/support/synthetic_archive.h"
-#include "kestrel/support/system_path.h"
+#include "support/system_separators.h"
 #include "kestrel/upgrade_reporter.h"
 #include "kestrel/vandle_db_handler.h"
 #include "support/temp_dir.h"

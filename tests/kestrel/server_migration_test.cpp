@@ -19,7 +19,7 @@
 #include "kestrel/support/recording_handlers.h"
 #include "kestrel/support/server_test.h"
 #include "kestrel/support/synthetic_archive.h"
-#include "kestrel/support/system_path.h"
+#include "support/system_separators.h"
 #include "kestrel/vandle_db_handler.h"
 #include "platform/file_system.h"
 
@@ -28,7 +28,7 @@ namespace {
 namespace fs = boost::filesystem;
 using testing_support::SyntheticFolderName;
 using testing_support::SystemWide;
-using testing_support::SystemSeparated;
+using testing_support::WithSystemSeparators;
 
 // A LIKE pattern (escape '\') for a stored path below the repository's
 // placeholder: `parts` written with '/', which stands for the system's
@@ -107,7 +107,7 @@ TEST_F(ServerMigrationTest, RowsOfAMigratedArchive) {
   // photo under the placeholder.
   const std::string created = Bucketed(15);
   // soci runs the statement after the expression's temporaries are gone.
-  const std::wstring stored_dir = base::Utf8ToWide(SystemSeparated("%ImageRepo%/" + created));
+  const std::wstring stored_dir = base::Utf8ToWide(WithSystemSeparators("%ImageRepo%/" + created));
   std::wstring uid;
   boost::optional<std::wstring> info;
   *migration << "SELECT qora_repo_uid, patient_info FROM history WHERE patient_dir=:dir",
@@ -123,7 +123,7 @@ TEST_F(ServerMigrationTest, RowsOfAMigratedArchive) {
                       "D.patient_id=P.id WHERE D.path=:dir",
       soci::use(stored_dir, "dir"), soci::into(photo);
   EXPECT_EQ(base::WideToUtf8(photo),
-            SystemSeparated("%ImageRepo%/" + created + "/.data/PQPAT.JPG"));
+            WithSystemSeparators("%ImageRepo%/" + created + "/.data/PQPAT.JPG"));
 }
 
 TEST_F(ServerMigrationTest, SecondRunFindsEveryCreatedFolderRegistered) {

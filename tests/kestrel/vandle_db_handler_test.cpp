@@ -12,7 +12,7 @@
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/vandle_patient_row.h"
 #include "kestrel/support/log_capture.h"
-#include "kestrel/support/system_path.h"
+#include "support/system_separators.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -20,4 +20,15 @@ inline std::wstring WithSystemSeparators(const std::wstring& path) {
   return base::WithSystemSeparators(path);
 }
 
+// A test folder (TempDir, MachineDir) joined with a relative name written
+// with '/', as the product would write it.
+template <typename Dir>
+std::wstring SystemWide(const Dir& dir, const std::string& relative = "") {
+  return base::WithSystemSeparators(dir.Wide(relative));
+}
+template <typename Dir>
+std::string SystemUtf8(const Dir& dir, const std::string& relative = "") {
+  return WithSystemSeparators(dir.Utf8(relative));
+}
+
 }  // namespace testing_support
