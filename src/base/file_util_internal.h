@@ -32,8 +32,11 @@ inline void SetErrorText(std::string* error, int code) {
   if (error) *error = platform::ErrorMessage(code);
 }
 
+// On Windows the file library reports the system's own codes, whose errno
+// equivalents give the texts of Linux (where the two are the same).
 inline void SetErrorText(std::string* error, const boost::system::error_code& ec) {
-  SetErrorText(error, ec.value());
+  const boost::system::error_condition condition = ec.default_error_condition();
+  SetErrorText(error, condition.category() == boost::system::generic_category() ? condition.value() : ec.value());
 }
 
 // boost::filesystem::copy_file that also copies between file systems.
