@@ -1,5 +1,5 @@
-// The tests' own temporary folders: whatever becomes of a test process, its
-// folders do not stay behind in the system's temporary folder.
+// The tests' own temporary folders against what only Linux lets a test
+// make: forked processes that end through exit(), and folders without rights.
 
 #include "support/temp_dir.h"
 
@@ -42,25 +42,15 @@ int InChildEndingThroughExit(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(TempDirTest, FoldersOfEndedProcessesAreRemovedOthersKept) {
+// Its rights do not keep a leftover folder.
+TEST(TempDirTest, ALeftoverFolderWithoutRightsIsRemovedToo) {
   TempDir scratch;
   ScopedEnv tmpdir("TMPDIR", scratch.Utf8());
   const std::string dead = "kestrel-test-" + std::to_string(EndedProcess()) + "-aaaa-bbbb-cccc";
-  const std::string alive = "kestrel-test-" + std::to_string(getppid()) + "-aaaa-bbbb-cccc";
-  const std::string mine = "kestrel-test-" + std::to_string(getpid()) + "-aaaa-bbbb-cccc";
-  for (const std::string& name : {dead, alive, mine, std::string("kestrel-test-abcd-0123"),
-                                  std::string("other-123-x")}) {
-    fs::create_directories(scratch.path() / name / "locked");
-  }
+  fs::create_directories(scratch.path() / dead / "locked");
   fs::permissions(scratch.path() / dead / "locked", fs::no_perms);
-
   testing_support::RemoveLeftoversOfEndedProcesses();
-
   EXPECT_FALSE(fs::exists(scratch.path() / dead));
-  for (const std::string& name : {alive, mine, std::string("kestrel-test-abcd-0123"),
-                                  std::string("other-123-x")}) {
-    EXPECT_TRUE(fs::exists(scratch.path() / name)) << name;
-  }
 }
 
 TEST(TempDirTest, AProcessEndingThroughExitRemovesItsFolders) {
