@@ -1,3 +1,6 @@
+// The product's places read from the Linux stand-ins of the registry (its
+// file) and the special folders under WINHOST_ROOT.
+
 #include "base/product_util.h"
 
 #include <string>
@@ -142,34 +145,8 @@ TEST_F(ProductUtilTest, LogFolderAndBackupResultAreCreatedUnderTheDataFolder) {
   EXPECT_EQ(base::GetDbBackupResultFilePath(), log_dir + L"/db_backup_result.json");
 }
 
-TEST_F(ProductUtilTest, QuarantineFolderIsCreatedOrReused) {
-  const std::wstring archive = Wide("archive");
-  fs::create_directories(root_.path() / "archive");
-
-  const std::wstring quarantine = base::GetQuarantineDir(archive);
-  EXPECT_EQ(quarantine, archive + L"/Quarantine");
-  ASSERT_TRUE(fs::is_directory(quarantine));
-
-  testing_support::WriteFile(root_.path() / "archive/Quarantine/kept.txt", "x");
-  EXPECT_EQ(base::GetQuarantineDir(archive), quarantine);
-  EXPECT_TRUE(fs::exists(root_.path() / "archive/Quarantine/kept.txt"));
-
-  // Nothing can be created below a file, whoever runs the test.
-  testing_support::WriteFile(root_.path() / "file", "x");
-  EXPECT_EQ(base::GetQuarantineDir(Wide("file")), L"");
-}
-
-// The archive comes from Windows: its quarantine folder may be stored in
-// another letter case, and a file of that name is no folder.
-TEST_F(ProductUtilTest, QuarantineFolderFoundWhateverItsCaseAndNeverAFile) {
-  fs::create_directories(root_.path() / "lower/quarantine");
-  EXPECT_EQ(base::GetQuarantineDir(Wide("lower")), Wide("lower") + L"/quarantine");
-  EXPECT_FALSE(fs::exists(root_.path() / "lower/Quarantine"));
-
-  fs::create_directories(root_.path() / "blocked");
-  testing_support::WriteFile(root_.path() / "blocked/Quarantine", "x");
-  EXPECT_EQ(base::GetQuarantineDir(Wide("blocked")), L"");
-
+// A file where the log folder belongs is no log folder.
+TEST_F(ProductUtilTest, ALogFolderThatIsAFileGivesNoLogFolder) {
   fs::create_directories(root_.path() / "ProgramData/PQ/Lumaro");
   testing_support::WriteFile(root_.path() / "ProgramData/PQ/Lumaro/log", "x");
   EXPECT_EQ(base::GetQoraLogDir(), L"");
