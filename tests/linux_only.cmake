@@ -122,11 +122,13 @@ set(linux_only_tests_kestrel_entry_tests
 # soci_wide tests).
 list(APPEND linux_only_programs sqlserver_tests)
 
-# The platform layer's services, whose Linux stand-ins and Win32 twins are
-# both tested; left out are what only Linux lets a test make (fifos, links
-# to devices, rights taken away with chmod, children of fork and
-# posix_spawn) and the stand-ins' own files (the registry's file and the
-# special folders under WINHOST_ROOT, the freedesktop trash).
+# The platform layer's services, whose portable cases run in both builds
+# (with Windows' own in *_win32_test.cpp). Left out, in *_posix_test.cpp:
+# what only Linux lets a test make (fifos, links, links to devices, rights
+# taken away with chmod, signals, sessions, zombies, fork and posix_spawn),
+# Linux's own texts of errors, and the Linux stand-ins' own files (the
+# registry's file and the special folders under WINHOST_ROOT, the
+# freedesktop trash under XDG_DATA_HOME).
 set(linux_only_sources_platform_tests
   archive_lock_link_posix_test.cpp
   contained_file_posix_test.cpp
@@ -149,12 +151,14 @@ set(linux_only_tests_platform_tests
   FileNameCaseTest.SaysWhetherTheFoundEntryExists)
 
 # The base layer's files and processes, whose portable cases run in both
-# builds. Left out: fifos, links, rights taken away with chmod (which the
-# effective user id decides), /dev/full, a second file system under
-# /dev/shm, names that are not UTF-8, /proc/self/exe; children ended by
-# signals, in sessions of their own, and collected as zombies; forks (the
-# tests' temporary folders); and the product's places read from the Linux
-# stand-ins of the registry and the special folders under WINHOST_ROOT.
+# builds. Left out, in *_posix_test.cpp: fifos, links, rights taken away
+# with chmod (which the effective user id decides), /dev/full, a second
+# file system under /dev/shm, names that are not UTF-8 or too long,
+# /proc/self/exe, Linux's own texts of errors (ENOTDIR, EINVAL); children
+# ended by signals, in sessions of their own, and collected as zombies;
+# forks (the tests' temporary folders); and the product's places read from
+# the Linux stand-ins of the registry and the special folders under
+# WINHOST_ROOT.
 set(linux_only_sources_base_tests
   file_copy_posix_test.cpp
   file_io_posix_test.cpp
