@@ -1,8 +1,8 @@
 # What the Windows build leaves out of the test programs, each with its
 # reason: whole programs (linux_only_programs), sources of a program
 # (linux_only_sources_<program>) and tests by gtest pattern
-# (linux_only_tests_<program>). The POSIX_ONLY lists of tests/platform and
-# tests/base say the same for the platform's Linux stand-ins.
+# (linux_only_tests_<program>). Test programs' support libraries add their
+# Linux-only helpers themselves (if(NOT WIN32) in their CMakeLists.txt).
 
 # soci_wide_tests start a PostgreSQL server of the host's.
 set(linux_only_programs soci_wide_tests)
@@ -88,3 +88,78 @@ set(linux_only_tests_upgrade_manager_tests
   # Windows removes no folder that is a process's current folder.
   UpgradeTest.CheckStoppedByAnExceptionIsClosed
   MigrationTest.ExceptionsFinishTheRunAndRestoreOnlyBeforeTheRun)
+
+# The SQL Server stand-in driver's own workings, which are Linux code; the
+# Windows build reaches the driver through ODBC only (the database and
+# soci_wide tests).
+list(APPEND linux_only_programs sqlserver_tests)
+
+# The platform layer's services, whose portable cases run in both builds
+# (with Windows' own in *_win32_test.cpp). Left out, in *_posix_test.cpp:
+# what only Linux lets a test make (fifos, links, links to devices, rights
+# taken away with chmod, signals, sessions, zombies, fork and posix_spawn),
+# Linux's own texts of errors, and the Linux stand-ins' own files (the
+# registry's file and the special folders under WINHOST_ROOT, the
+# freedesktop trash under XDG_DATA_HOME).
+set(linux_only_sources_platform_tests
+  archive_lock_link_posix_test.cpp
+  contained_file_posix_test.cpp
+  file_system_posix_test.cpp
+  folder_listing_posix_test.cpp
+  process_posix_test.cpp
+  recycle_bin_posix_test.cpp
+  registry_posix_test.cpp
+  special_folder_posix_test.cpp)
+set(linux_only_tests_platform_tests
+  # Windows renames nothing over an open file.
+  ArchiveLockTest.KeepsOutTheNextRunAfterTheFileWasReplaced
+  # The ANSI code page is the system's on Windows, not WINHOST_ACP.
+  PlatformCodePageTest.AnsiCodePageIsReadFromTheEnvironment
+  # Windows' file system folds every letter's case and takes names that
+  # differ in case only for one.
+  FileNameCaseTest.OnlyAsciiLettersFold
+  FileNameCaseTest.AnExactMatchWinsOverOtherCases
+  # Making links needs a right an ordinary Windows user lacks.
+  FileNameCaseTest.SaysWhetherTheFoundEntryExists)
+
+# The base layer's files and processes, whose portable cases run in both
+# builds. Left out, in *_posix_test.cpp: fifos, links, rights taken away
+# with chmod (which the effective user id decides), /dev/full, a second
+# file system under /dev/shm, names that are not UTF-8 or too long,
+# /proc/self/exe, Linux's own texts of errors (ENOTDIR, EINVAL); children
+# ended by signals, in sessions of their own, and collected as zombies;
+# forks (the tests' temporary folders); and the product's places read from
+# the Linux stand-ins of the registry and the special folders under
+# WINHOST_ROOT.
+set(linux_only_sources_base_tests
+  file_copy_posix_test.cpp
+  file_io_posix_test.cpp
+  file_list_posix_test.cpp
+  file_move_posix_test.cpp
+  file_remove_posix_test.cpp
+  file_util_posix_test.cpp
+  process_util_posix_test.cpp
+  product_util_posix_test.cpp
+  temp_dir_posix_test.cpp)
+set(linux_only_tests_base_tests
+  # Windows' own conversions: MultiByteToWideChar counts the replacements
+  # of invalid UTF-8 its own way, a character beyond the BMP becomes one '?'
+  # per UTF-16 unit, the ANSI code page is the system's (not WINHOST_ACP)
+  # and Wine's tables of the other code pages are not iconv's.
+  CodePageTest.InvalidUtf8BecomesReplacementCharacters
+  CodePageTest.Cp1252MapsLikeWindows
+  CodePageTest.AnsiCodePageComesFromTheMachineSetting
+  CodePageTest.OtherCodePagesGoThroughIconv
+  # Mapped drives are the system's, not the stand-in's file.
+  MappedDriveTest.*)
+
+# The patient table's tests: the host's Python and Perl readers, and a file
+# size limit (setrlimit) in a forked child. (The helpers that start those
+# readers are added to c4_test_support in the Linux build only.)
+set(linux_only_sources_c4_tests independent_readers_test.cpp write_failure_test.cpp)
+set(linux_only_tests_c4_tests
+  # The ANSI code page is the system's on Windows, not WINHOST_ACP.
+  C4TableTest.ATableThatNamesNoCodePageIsInTheMachinesCodePage
+  # Wine refuses to rename a file over one that is open
+  # (ERROR_ACCESS_DENIED), even one opened with FILE_SHARE_DELETE.
+  C4TableLockTest.AWaiterOpensTheTableRenamedOverTheOneItWaitedFor)

@@ -54,11 +54,19 @@ bool IsWithin(const std::wstring& folder, const std::wstring& path) {
 
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error) {
-  // Without backup semantics a folder does not open; a named pipe or a
-  // device is told by its file type below, before anything is read.
+  // Without backup semantics a folder does not open (it is told by its
+  // attributes then); a named pipe or a device is told by its file type
+  // below, before anything is read.
   win32::Handle file(CreateFileW(win32::FilePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return FailWithLastError(error);
+  if (!file.valid()) {
+    const DWORD code = GetLastError();
+    const DWORD attributes = GetFileAttributesW(win32::FilePath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Fail(ContainedRead::kNotRegular, "not a regular file", error);
+    }
+    return Fail(ContainedRead::kUnreadable, win32::SystemMessage(code), error);
+  }
   if (GetFileType(file.get()) != FILE_TYPE_DISK) {
     return Fail(ContainedRead::kNotRegular, "not a regular file", error);
   }

@@ -35,6 +35,8 @@ bool Fail(DWORD code, std::string* error) {
 }  // namespace
 
 bool ListFolder(const std::string& dir, std::vector<ListedEntry>& entries, std::string* error) {
+  // An empty path would search "\\*", the current drive's root.
+  if (dir.empty()) return Fail(ERROR_PATH_NOT_FOUND, error);
   WIN32_FIND_DATAW data;
   HANDLE search = FindFirstFileExW(win32::FilePath(dir + "\\*").c_str(), FindExInfoBasic, &data,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);

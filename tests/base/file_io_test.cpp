@@ -1,7 +1,5 @@
 #include "base/file_io.h"
 
-#include <unistd.h>
-
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -62,16 +60,6 @@ TEST(FileIoTest, WriteLineToFile) {
   EXPECT_FALSE(base::WriteLineToFile(dir.Wide("none/f.txt"), "x", false));
   EXPECT_FALSE(base::WriteLineToFile(dir.Wide(), "x", true));
 }
-
-TEST(FileIoTest, WriteLineToFileReportsAFailedWrite) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  // Opening succeeds; the bytes cannot be written when they are flushed.
-  EXPECT_FALSE(base::WriteLineToFile(L"/dev/full", "x", true));
-}
-
-}  // namespace
-
-namespace {
 
 TEST(FileIoTest, WriteNewFileNeverReplaces) {
   TempDir dir;

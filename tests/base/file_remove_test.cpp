@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <chrono>
 #include <thread>
 
@@ -21,12 +19,6 @@ void MakeTree(const fs::path& root) {
   WriteFile(root / "sub/deeper/c.txt", "c");
 }
 
-mode_t ModeOf(const fs::path& path) {
-  struct stat st;
-  EXPECT_EQ(0, ::stat(path.c_str(), &st));
-  return st.st_mode & 07777;
-}
-
 TEST(FileRemoveTest, RemoveAll) {
   TempDir dir;
   MakeTree(dir.path() / "tree");
@@ -39,9 +31,6 @@ TEST(FileRemoveTest, RemoveAll) {
   MakeTree(dir.path() / "\xC3\xA9");
   EXPECT_TRUE(base::RemoveAll(dir.Utf8("\xC3\xA9")));
   EXPECT_FALSE(fs::exists(dir.path() / "\xC3\xA9"));
-
-  EXPECT_FALSE(base::RemoveAll(dir.Wide(std::string(300, 'n')), &error));
-  EXPECT_EQ("File name too long", error);
 }
 
 TEST(FileRemoveTest, RemovePathRemovesOneObjectOnly) {
@@ -67,53 +56,6 @@ TEST(FileRemoveTest, ClearDirectoryKeepsTheFolder) {
 
   EXPECT_FALSE(base::ClearDirectory(dir.Wide("none"), &error));
   EXPECT_EQ("No such file or directory", error);
-}
-
-TEST(FileRemoveTest, ClearReadOnly) {
-  TempDir dir;
-  WriteFile(dir.path() / "f.txt", "x");
-  ::chmod(dir.Utf8("f.txt").c_str(), 0444);
-  EXPECT_TRUE(base::ClearReadOnly(dir.Wide("f.txt")));
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "f.txt"));
-  EXPECT_TRUE(base::ClearReadOnly(dir.Wide("f.txt")));  // already writable
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "f.txt"));
-  EXPECT_FALSE(base::ClearReadOnly(dir.Wide("none")));
-}
-
-TEST(FileRemoveTest, ClearReadOnlyRecursive) {
-  TempDir dir;
-  MakeTree(dir.path() / "tree");
-  for (const char* file : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt"}) {
-    ::chmod(dir.Utf8(file).c_str(), 0444);
-  }
-  ::chmod(dir.Utf8("tree/sub").c_str(), 0555);
-  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree")));
-  for (const char* file : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt"}) {
-    EXPECT_EQ(0644u, ModeOf(dir.path() / file)) << file;
-  }
-  EXPECT_EQ(0555u, ModeOf(dir.path() / "tree/sub")) << "folders keep their own attributes";
-
-  ::chmod(dir.Utf8("tree/a.txt").c_str(), 0444);
-  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree/a.txt")));
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "tree/a.txt"));
-  EXPECT_FALSE(base::ClearReadOnlyRecursive(dir.Wide("none")));
-}
-
-// Linux names are bytes: a name that is not UTF-8 (written by another
-// system) cannot be said in wide text, yet must not be passed over.
-TEST(FileRemoveTest, NamesThatAreNotUtf8AreHandledToo) {
-  TempDir dir;
-  const std::string bad_name = "bad\xFF.txt";
-  WriteFile(dir.path() / "tree" / bad_name, "x");
-  WriteFile(dir.path() / "tree/ok.txt", "x");
-  ::chmod((dir.path() / "tree" / bad_name).c_str(), 0444);
-
-  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree")));
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "tree" / bad_name));
-
-  std::string error;
-  EXPECT_TRUE(base::ClearDirectory(dir.Wide("tree"), &error)) << error;
-  EXPECT_TRUE(fs::is_empty(dir.path() / "tree"));
 }
 
 TEST(FileRemoveTest, Fibonacci) {

@@ -1,8 +1,5 @@
 #include "base/file_util.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -27,7 +24,6 @@ class FileUtilTest : public ::testing::Test {
 };
 
 TEST_F(FileUtilTest, PathExistsAndIsDirectory) {
-  fs::create_symlink(dir_.path() / "gone", dir_.path() / "dangling");
   const struct {
     std::string name;
     bool exists;
@@ -37,7 +33,6 @@ TEST_F(FileUtilTest, PathExistsAndIsDirectory) {
       {"sub", true, true},
       {"none", false, false},
       {"none/deeper", false, false},
-      {"dangling", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.exists, base::PathExists(dir_.Wide(c.name))) << c.name;
@@ -46,15 +41,6 @@ TEST_F(FileUtilTest, PathExistsAndIsDirectory) {
   }
   WriteFile(dir_.path() / "\xC3\xA9t\xC3\xA9.txt", "x");
   EXPECT_TRUE(base::PathExists(dir_.Wide("\xC3\xA9t\xC3\xA9.txt")));
-}
-
-TEST_F(FileUtilTest, FileNameAndStemOnlyForRegularFiles) {
-  EXPECT_EQ(L"a.b.txt", base::GetFileName(dir_.Wide("a.b.txt")));
-  EXPECT_EQ(L"a.b", base::GetFileStem(dir_.Wide("a.b.txt")));
-  for (const char* name : {"sub", "none"}) {
-    EXPECT_EQ(L"", base::GetFileName(dir_.Wide(name))) << name;
-    EXPECT_EQ(L"", base::GetFileStem(dir_.Wide(name))) << name;
-  }
 }
 
 TEST_F(FileUtilTest, IsSamePath) {
@@ -77,24 +63,21 @@ TEST_F(FileUtilTest, CanOpenPath) {
   EXPECT_FALSE(base::IsPathReadable(dir_.Wide("none")));
   EXPECT_FALSE(base::IsPathWritable(dir_.Wide("none")));
   EXPECT_EQ("abc", testing_support::ReadFile(dir_.path() / "a.b.txt"));
-
-  if (::geteuid() != 0) {  // permissions do not bind root
-    ::chmod(dir_.Utf8("a.b.txt").c_str(), 0444);
-    EXPECT_TRUE(base::IsPathReadable(dir_.Wide("a.b.txt")));
-    EXPECT_FALSE(base::IsPathWritable(dir_.Wide("a.b.txt")));
-  }
 }
 
-TEST_F(FileUtilTest, GetExeDir) {
-  std::wstring exe_dir = base::GetExeDir();
-  EXPECT_EQ(base::Utf8ToWide(fs::read_symlink("/proc/self/exe").parent_path().string()), exe_dir);
-  EXPECT_TRUE(base::PathExists(exe_dir + L"/base_tests"));
+TEST_F(FileUtilTest, FileNameAndStemOnlyForRegularFiles) {
+  EXPECT_EQ(L"a.b.txt", base::GetFileName(dir_.Wide("a.b.txt")));
+  EXPECT_EQ(L"a.b", base::GetFileStem(dir_.Wide("a.b.txt")));
+  for (const char* name : {"sub", "none"}) {
+    EXPECT_EQ(L"", base::GetFileName(dir_.Wide(name))) << name;
+    EXPECT_EQ(L"", base::GetFileStem(dir_.Wide(name))) << name;
+  }
 }
 
 TEST_F(FileUtilTest, CurrentDir) {
   std::wstring before = base::GetCurrentDir();
   ASSERT_TRUE(base::SetCurrentDir(dir_.Wide("sub")));
-  EXPECT_EQ(base::Utf8ToWide(fs::canonical(dir_.path() / "sub").string()), base::GetCurrentDir());
+  EXPECT_EQ(base::Utf8ToWide(fs::canonical(dir_.path() / "sub").make_preferred().string()), base::GetCurrentDir());
   EXPECT_FALSE(base::SetCurrentDir(dir_.Wide("none")));
   EXPECT_FALSE(base::SetCurrentDir(dir_.Wide("a.b.txt")));
   ASSERT_TRUE(base::SetCurrentDir(before));

@@ -1,17 +1,16 @@
-// The tests' own temporary folders: whatever becomes of a test process, its
-// folders do not stay behind in the system's temporary folder.
+// The tests' own temporary folders: those that processes which ended left
+// behind are removed, in both builds, and nobody else's.
 
 #include "support/temp_dir.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iterator>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include "base/code_page.h"
+#include "platform/process.h"
+#include "platform/process_self.h"
 
 namespace {
 
@@ -19,62 +18,32 @@ namespace fs = boost::filesystem;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
-// The id of a process that has ended and been collected.
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return child;
-}
-
-// Runs `body` in a forked child that then ends through exit(), as code
-// under test may end a test process; its exit code.
-template <typename Body>
-int InChildEndingThroughExit(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    std::exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::string FolderOf(uint32_t process_id) {
+  return "kestrel-test-" + std::to_string(process_id) + "-aaaa-bbbb-cccc";
 }
 
 TEST(TempDirTest, FoldersOfEndedProcessesAreRemovedOthersKept) {
   TempDir scratch;
+  // Where each system looks for its temporary folder.
   ScopedEnv tmpdir("TMPDIR", scratch.Utf8());
-  const std::string dead = "kestrel-test-" + std::to_string(EndedProcess()) + "-aaaa-bbbb-cccc";
-  const std::string alive = "kestrel-test-" + std::to_string(getppid()) + "-aaaa-bbbb-cccc";
-  const std::string mine = "kestrel-test-" + std::to_string(getpid()) + "-aaaa-bbbb-cccc";
-  for (const std::string& name : {dead, alive, mine, std::string("kestrel-test-abcd-0123"),
-                                  std::string("other-123-x")}) {
-    fs::create_directories(scratch.path() / name / "locked");
-  }
-  fs::permissions(scratch.path() / dead / "locked", fs::no_perms);
+  ScopedEnv tmp("TMP", scratch.Utf8());
+  const std::wstring child = L"\"" + base::Utf8ToWide(BASE_TEST_CHILD) + L"\"";
+  const uint32_t ended = platform::StartChild(child + L" exit 0", platform::ChildOptions());
+  ASSERT_NE(ended, 0u);
+  ASSERT_TRUE(platform::WaitForChild(ended, platform::kInfiniteWait, nullptr));
+  const uint32_t running = platform::StartChild(child + L" wait", platform::ChildOptions());
+  ASSERT_NE(running, 0u);
+  const std::string kept[] = {FolderOf(running), FolderOf(platform::CurrentProcessId()), "kestrel-test-abcd-0123",
+                              "other-123-x"};
+  fs::create_directories(scratch.path() / FolderOf(ended) / "inner");
+  for (const std::string& name : kept) fs::create_directories(scratch.path() / name / "inner");
 
   testing_support::RemoveLeftoversOfEndedProcesses();
 
-  EXPECT_FALSE(fs::exists(scratch.path() / dead));
-  for (const std::string& name : {alive, mine, std::string("kestrel-test-abcd-0123"),
-                                  std::string("other-123-x")}) {
-    EXPECT_TRUE(fs::exists(scratch.path() / name)) << name;
-  }
-}
-
-TEST(TempDirTest, AProcessEndingThroughExitRemovesItsFolders) {
-  TempDir scratch;
-  ScopedEnv tmpdir("TMPDIR", scratch.Utf8());
-  const TempDir parents;  // inherited by the child, but not the child's to remove
-  EXPECT_EQ(InChildEndingThroughExit([] {
-              static TempDir* leaked = new TempDir;  // never destroyed
-              if (!fs::is_directory(leaked->path())) std::_Exit(2);
-            }),
-            0);
-  EXPECT_TRUE(fs::is_directory(parents.path()));
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1)
-      << "only the parent's folder is left";
+  EXPECT_FALSE(fs::exists(scratch.path() / FolderOf(ended)));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(scratch.path() / name)) << name;
+  platform::KillProcess(running);
+  platform::WaitForChild(running, platform::kInfiniteWait, nullptr);
 }
 
 }  // namespace

@@ -1,28 +1,18 @@
-// The archive lock against what only a POSIX system lets a test make: a
-// link in the file's place, and a child process that outlives the holder.
+// The archive lock and the children of its holder.
 
 #include <string>
 
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "base/code_page.h"
 #include "platform/archive_lock.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = boost::filesystem;
 using platform::ArchiveLock;
 using platform::ArchiveLockResult;
-
-TEST(ArchiveLockProcessTest, ALinkInItsPlaceIsNotFollowed) {
-  testing_support::TempDir temp;
-  fs::create_symlink(temp.path() / "elsewhere", temp.path() / ".kestrel.lock");
-  ArchiveLock lock;
-  EXPECT_EQ(lock.TryLock(temp.Utf8(".kestrel.lock"), nullptr), ArchiveLockResult::kFailed);
-  EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
-}
 
 // A program the holder starts keeps running after the holder let go; it
 // must not keep the lock.
@@ -31,7 +21,7 @@ TEST(ArchiveLockProcessTest, ChildProcessesDoNotInheritTheLock) {
   const std::string path = temp.Utf8(".kestrel.lock");
   ArchiveLock lock;
   ASSERT_EQ(lock.TryLock(path, nullptr), ArchiveLockResult::kLocked);
-  const uint32_t child = platform::StartChild(L"tail -f /dev/null", {});
+  const uint32_t child = platform::StartChild(L"\"" + base::Utf8ToWide(PLATFORM_TEST_CHILD) + L"\" wait", {});
   ASSERT_NE(child, 0u);
   lock.Release(false);
   ArchiveLock next;

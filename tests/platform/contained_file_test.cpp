@@ -1,7 +1,8 @@
-#include "platform/contained_file.h"
+// Reading a file of the archive whole, within a bound, and only from inside
+// it, in both builds; the links, fifos and devices a hostile server may hold
+// are in contained_file_posix_test.cpp.
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/contained_file.h"
 
 #include <string>
 
@@ -36,10 +37,6 @@ class ContainedFileTest : public ::testing::Test {
                                        &content_, &error_);
   }
 
-  void Link(const fs::path& target, const std::string& relative) {
-    fs::create_symlink(target, temp_.path() / "root" / relative);
-  }
-
   TempDir temp_;
   std::string content_;
   std::string error_;
@@ -54,39 +51,19 @@ TEST_F(ContainedFileTest, ReadsARegularFileInsideWholeUpToTheBound) {
   WriteFile(temp_.path() / "root/P1/empty.txt", "");
   ASSERT_EQ(Read("P1/empty.txt"), ContainedRead::kRead);
   EXPECT_EQ(content_, "");
-  // A link that stays inside the archive is followed.
-  Link("kept.txt", "P1/near.txt");
-  Link(temp_.path() / "root/P1/kept.txt", "P1/absolute.txt");
-  for (const char* name : {"P1/near.txt", "P1/absolute.txt"}) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(Read(name), ContainedRead::kRead);
-    EXPECT_EQ(content_, "kept");
-  }
 }
 
-// What may lie in a file's place on a hostile server, and what becomes of it:
-// nothing blocks, nothing is read past the bound or outside the archive.
-TEST_F(ContainedFileTest, RefusesWhatIsNoRegularFileInsideWithinTheBound) {
-  ASSERT_EQ(mkfifo(temp_.Utf8("root/P1/fifo").c_str(), 0600), 0);
-  Link("fifo", "P1/to_fifo");
-  Link("/dev/zero", "P1/to_zero");
-  Link("/dev/null", "P1/to_null");
-  Link(temp_.path() / "outside/secret.txt", "P1/to_secret");
-  Link("../../outside/secret.txt", "P1/relative_secret");
-  Link(temp_.path() / "outside", "P2");  // a patient folder that is a link out
+TEST_F(ContainedFileTest, RefusesFoldersLargeFilesAndWhatIsMissing) {
   WriteFile(temp_.path() / "root/P1/huge.txt", std::string(kBound + 1, 'x'));
   fs::create_directory(temp_.path() / "root/P1/folder");
-  Link("loop", "P1/loop");
   const struct {
     const char* name;
     ContainedRead result;
   } cases[] = {
-      {"P1/fifo", ContainedRead::kNotRegular},       {"P1/to_fifo", ContainedRead::kNotRegular},
-      {"P1/folder", ContainedRead::kNotRegular},     {"P1/to_zero", ContainedRead::kOutside},
-      {"P1/to_null", ContainedRead::kOutside},       {"P1/to_secret", ContainedRead::kOutside},
-      {"P1/relative_secret", ContainedRead::kOutside}, {"P2/secret.txt", ContainedRead::kOutside},
-      {"P1/huge.txt", ContainedRead::kTooLarge},     {"P1/missing", ContainedRead::kUnreadable},
-      {"P1/loop", ContainedRead::kUnreadable},
+      {"P1/folder", ContainedRead::kNotRegular},
+      {"P1/huge.txt", ContainedRead::kTooLarge},
+      {"P1/missing", ContainedRead::kUnreadable},
+      {"../outside/secret.txt", ContainedRead::kOutside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,31 +71,6 @@ TEST_F(ContainedFileTest, RefusesWhatIsNoRegularFileInsideWithinTheBound) {
     EXPECT_EQ(content_, "");
     EXPECT_FALSE(error_.empty());
   }
-  EXPECT_NE(error_.find("symbolic links"), std::string::npos) << error_;
-}
-
-TEST_F(ContainedFileTest, AFileTheSystemWillNotHandOutIsUnreadable) {
-  if (geteuid() == 0) {
-    // Permissions do not stop the superuser; a read error does.
-    EXPECT_EQ(platform::ReadContainedFile("/proc/self", "/proc/self/mem", kBound, &content_,
-                                          &error_),
-              ContainedRead::kUnreadable);
-  } else {
-    fs::permissions(temp_.path() / "root/P1/kept.txt", fs::no_perms);
-    EXPECT_EQ(Read("P1/kept.txt"), ContainedRead::kUnreadable);
-    fs::permissions(temp_.path() / "root/P1/kept.txt", fs::owner_all);
-  }
-  EXPECT_FALSE(error_.empty());
-  EXPECT_EQ(content_, "");
-}
-
-// A root given through a link still contains its own files.
-TEST_F(ContainedFileTest, RootReachedThroughALink) {
-  fs::create_symlink(temp_.path() / "root", temp_.path() / "alias");
-  EXPECT_EQ(platform::ReadContainedFile(temp_.Utf8("alias"), temp_.Utf8("alias/P1/kept.txt"),
-                                        kBound, &content_, &error_),
-            ContainedRead::kRead);
-  EXPECT_EQ(content_, "kept");
 }
 
 }  // namespace

@@ -1,51 +1,40 @@
-// The recycle bin stand-in: the freedesktop.org trash of the user.
-
-#include <gtest/gtest.h>
-
-#include <boost/filesystem.hpp>
+// Sending to the recycle bin, as the callers see it in both builds: the
+// item leaves its place, and a missing one is a failure with its reason.
+// On Linux the bin is a trash of the test's own (XDG_DATA_HOME); under Wine
+// it is the bin of the Wine prefix.
 
 #include "platform/recycle_bin.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
 #include "support/temp_dir.h"
 
 namespace {
 
-using testing_support::ReadFile;
+namespace fs = boost::filesystem;
+using testing_support::TempDir;
 using testing_support::WriteFile;
 
-TEST(RecycleBin, MovesFoldersAndFilesWithTheirRecords) {
-  testing_support::TempDir dir;
+TEST(RecycleBinTest, FoldersAndFilesLeaveTheirPlace) {
+  TempDir dir;
   testing_support::ScopedEnv data_home("XDG_DATA_HOME", dir.Utf8("home"));
-  WriteFile(dir.path() / "a" / "M1" / "photo.jpg", "jpg");
-  WriteFile(dir.path() / "b" / "M1", "file");
-  std::string error;
-  ASSERT_TRUE(platform::MoveToRecycleBin(dir.Utf8("a/M1"), &error)) << error;
-  ASSERT_TRUE(platform::MoveToRecycleBin(dir.Utf8("b/M1"), &error)) << error;
-  EXPECT_FALSE(boost::filesystem::exists(dir.path() / "a" / "M1"));
-  EXPECT_FALSE(boost::filesystem::exists(dir.path() / "b" / "M1"));
-  EXPECT_EQ(ReadFile(dir.path() / "home/Trash/files/M1/photo.jpg"), "jpg");
-  EXPECT_EQ(ReadFile(dir.path() / "home/Trash/files/M1.2"), "file");
-  const std::string info = ReadFile(dir.path() / "home/Trash/info/M1.2.trashinfo");
-  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir.Utf8("b/M1") + "\nDeletionDate=", 0), 0u)
-      << info;
+  WriteFile(dir.path() / "a/M1/photo.jpg", "jpg");
+  WriteFile(dir.path() / "b/note.txt", "file");
+  for (const char* item : {"a/M1", "b/note.txt"}) {
+    std::string error;
+    EXPECT_TRUE(platform::MoveToRecycleBin(dir.Utf8(item), &error)) << item << ": " << error;
+    EXPECT_FALSE(fs::exists(dir.path() / item)) << item;
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "a"));
 }
 
-TEST(RecycleBin, AMissingPathIsAFailureThatLeavesNoRecord) {
-  testing_support::TempDir dir;
+TEST(RecycleBinTest, AMissingPathIsAFailureWithItsReason) {
+  TempDir dir;
   testing_support::ScopedEnv data_home("XDG_DATA_HOME", dir.Utf8("home"));
   std::string error;
   EXPECT_FALSE(platform::MoveToRecycleBin(dir.Utf8("missing"), &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(boost::filesystem::exists(dir.path() / "home/Trash/info/missing.trashinfo"));
-}
-
-TEST(RecycleBin, NamesThatNeedEscapingAreRecorded) {
-  testing_support::TempDir dir;
-  testing_support::ScopedEnv data_home("XDG_DATA_HOME", dir.Utf8("home"));
-  WriteFile(dir.path() / "with space%" / "x", "x");
-  std::string error;
-  ASSERT_TRUE(platform::MoveToRecycleBin(dir.Utf8("with space%"), &error)) << error;
-  const std::string info = ReadFile(dir.path() / "home/Trash/info/with space%.trashinfo");
-  EXPECT_NE(info.find("with%20space%25\n"), std::string::npos) << info;
 }
 
 }  // namespace

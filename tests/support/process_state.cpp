@@ -6,6 +6,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "platform/process_self.h"
+
 namespace fs = boost::filesystem;
 
 namespace testing_support {
@@ -28,6 +30,15 @@ bool IsRunning(uint32_t id) {
 bool WaitUntilGone(uint32_t id) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ProcessState(id) != '\0') {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool WaitUntilEnded(uint32_t id) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!platform::HasProcessEnded(id)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -21,6 +21,10 @@ bool IsRunning(uint32_t id);
 // false when it still exists after ten seconds.
 bool WaitUntilGone(uint32_t id);
 
+// Waits until the process has ended, as the system tells it
+// (platform::HasProcessEnded); false when it still runs after ten seconds.
+bool WaitUntilEnded(uint32_t id);
+
 // A copy of the system program `program` (e.g. "/bin/sleep") named
 // `file_name` in `folder`, so that a test can find its own children by name.
 boost::filesystem::path CopyProgram(const std::string& program, const boost::filesystem::path& folder,

@@ -1,3 +1,5 @@
+// The registry's Linux stand-in: a regedit export under WINHOST_ROOT.
+
 #include "platform/registry.h"
 
 #include <cwchar>
