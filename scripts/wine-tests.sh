@@ -9,6 +9,11 @@ build=$(cd "$1" && pwd)
 shift
 prefix=$(mktemp -d "$build/wineprefix.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=-all
+# Wine's recycle bin is the freedesktop trash in the Unix user's home: a
+# home inside the prefix keeps what the tests send there out of the user's
+# own trash, and it goes with the prefix.
+export HOME=$prefix/home
+mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY
 # Every test program gets a machine folder of its own (scripts/wine-run.sh).
 unset WINHOST_ROOT

@@ -3,6 +3,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "support/system_error_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
@@ -25,7 +26,7 @@ TEST(FileCopyTest, CreateDirectories) {
 
   WriteFile(dir.path() / "file", "x");
   EXPECT_FALSE(base::CreateDirectories(dir.Wide("file"), &error));
-  EXPECT_EQ("File exists", error);
+  EXPECT_EQ(testing_support::AlreadyExistsText(), error);
   error.clear();
   EXPECT_FALSE(base::CreateDirectories(dir.Wide("file/sub"), &error));
   EXPECT_FALSE(error.empty());

@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "support/system_error_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
@@ -15,7 +16,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-const char kNotFound[] = "No such file or directory";
+const std::string kNotFound = testing_support::FileNotFoundText();
 
 void MakeTree(const fs::path& root) {
   WriteFile(root / "a.txt", "a");
@@ -68,7 +69,7 @@ TEST(FileMoveTest, RenameWithRetryLogsEveryFailedTry) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(base::RenameWithRetry(dir.Wide("none"), dir.Wide("x"), 3, &errors));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-  EXPECT_EQ("0:No such file or directory,1:No such file or directory,2:No such file or directory,", errors);
+  EXPECT_EQ("0:" + kNotFound + ",1:" + kNotFound + ",2:" + kNotFound + ",", errors);
 
   errors = "untouched";
   EXPECT_FALSE(base::RenameWithRetry(dir.Wide("none"), dir.Wide("x"), 0, &errors));
@@ -92,7 +93,7 @@ TEST(FileMoveTest, RenameWithRetryKeepsTheFailuresBeforeSuccess) {
   late.join();
   ASSERT_TRUE(renamed);
   EXPECT_EQ("late", ReadFile(dir.path() / "moved.txt"));
-  ASSERT_EQ(0u, errors.find("0:No such file or directory,1:No such file or directory,")) << errors;
+  ASSERT_EQ(0u, errors.find("0:" + kNotFound + ",1:" + kNotFound + ",")) << errors;
   EXPECT_EQ(',', errors.back());
 }
 

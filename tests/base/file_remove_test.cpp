@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
+#include "support/system_error_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
@@ -55,7 +56,7 @@ TEST(FileRemoveTest, ClearDirectoryKeepsTheFolder) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "tree"));
 
   EXPECT_FALSE(base::ClearDirectory(dir.Wide("none"), &error));
-  EXPECT_EQ("No such file or directory", error);
+  EXPECT_EQ(testing_support::PathNotFoundText(), error);
 }
 
 TEST(FileRemoveTest, Fibonacci) {
