@@ -10,8 +10,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "base/file_list_test.h"
 #include "base/file_util.h"
-#include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
 using testing_support::TempDir;
@@ -19,29 +19,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-class FileListPosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* file : {"a.jrn", "b.JRN", "c.txt", "noext", "sub/d.Jrn", "sub/e.txt"}) {
-      WriteFile(dir_.path() / file, "x");
-    }
-    fs::create_directories(dir_.path() / "folder.jrn");
-  }
-
-  // Names below the temporary folder, sorted, since the listing keeps the
-  // platform's order.
-  std::vector<std::wstring> Relative(std::vector<std::wstring> paths) {
-    std::wstring prefix = dir_.Wide() + L"/";
-    for (std::wstring& path : paths) {
-      EXPECT_EQ(0u, path.find(prefix));
-      path.erase(0, prefix.size());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
-
-  TempDir dir_;
-};
+using FileListPosixTest = file_list_test::FileListTest;
 
 // A chain of folders whose full path is longer than the system accepts, made
 // and removed relative to open folders, since no path can name its end.

@@ -13,32 +13,18 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
+using testing_support::Exists;
+using testing_support::ExpectTree;
+using testing_support::MakeTree;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-const char kNotFound[] = "No such file or directory";
-
-void MakeTree(const fs::path& root) {
-  WriteFile(root / "a.txt", "a");
-  WriteFile(root / "sub/b.txt", "b");
-  WriteFile(root / "sub/deeper/c.txt", "c");
-  fs::create_directories(root / "empty");
-}
-
-void ExpectTree(const fs::path& root) {
-  EXPECT_EQ("a", ReadFile(root / "a.txt"));
-  EXPECT_EQ("b", ReadFile(root / "sub/b.txt"));
-  EXPECT_EQ("c", ReadFile(root / "sub/deeper/c.txt"));
-  EXPECT_TRUE(fs::is_directory(root / "empty"));
-}
-
-bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
 
 TEST(FileMoveTest, AFolderMovedIntoItselfIsAnInvalidArgument) {
   TempDir dir;

@@ -10,19 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
+using testing_support::MakeTree;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-void MakeTree(const fs::path& root) {
-  WriteFile(root / "a.txt", "a");
-  WriteFile(root / "sub/b.txt", "b");
-  WriteFile(root / "sub/deeper/c.txt", "c");
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st;

@@ -5,20 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
+#include "support/sample_tree.h"
 #include "support/system_error_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
+using testing_support::MakeTree;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-void MakeTree(const fs::path& root) {
-  WriteFile(root / "a.txt", "a");
-  WriteFile(root / "sub/b.txt", "b");
-  WriteFile(root / "sub/deeper/c.txt", "c");
-}
 
 TEST(FileRemoveTest, RemoveAll) {
   TempDir dir;

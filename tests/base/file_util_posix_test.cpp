@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
-#include "support/temp_dir.h"
+#include "base/file_util_test.h"
 
 namespace fs = boost::filesystem;
 using testing_support::TempDir;
@@ -18,16 +18,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-class FileUtilPosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteFile(dir_.path() / "a.b.txt", "abc");
-    WriteFile(dir_.path() / "other.txt", "abc");
-    fs::create_directory(dir_.path() / "sub");
-  }
-
-  TempDir dir_;
-};
+using FileUtilPosixTest = file_util_test::FileUtilTest;
 
 TEST_F(FileUtilPosixTest, ADanglingLinkDoesNotExist) {
   fs::create_symlink(dir_.path() / "gone", dir_.path() / "dangling");

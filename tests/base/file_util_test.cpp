@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/code_page.h"
-#include "support/temp_dir.h"
+#include "base/file_util_test.h"
 
 namespace fs = boost::filesystem;
 using testing_support::TempDir;
@@ -12,16 +12,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-class FileUtilTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteFile(dir_.path() / "a.b.txt", "abc");
-    WriteFile(dir_.path() / "other.txt", "abc");
-    fs::create_directory(dir_.path() / "sub");
-  }
-
-  TempDir dir_;
-};
+using file_util_test::FileUtilTest;
 
 TEST_F(FileUtilTest, PathExistsAndIsDirectory) {
   const struct {

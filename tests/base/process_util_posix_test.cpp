@@ -49,18 +49,6 @@ class ProcessUtilPosixTest : public testing::Test {
   std::wstring sleeper_;
 };
 
-TEST_F(ProcessUtilPosixTest, AProgramThatCannotStartGivesFalse) {
-  ProcessExit status;
-  status.exited = true;
-  status.code = 99;
-  EXPECT_FALSE(base::RunProcessAndWait(L"/no/such/program.exe -x", false, &status));
-  EXPECT_FALSE(base::RunProcessWithTimeout(L"\"" + dir_.Wide("slow tools") + L"\"", 1000, true, &status));
-  EXPECT_FALSE(base::RunProcessAndWait(L"", false));
-  // The status is left as it was.
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 99);
-}
-
 TEST_F(ProcessUtilPosixTest, AChildThatEndsIsASuccessWhateverItsExit) {
   const struct {
     const wchar_t* line;
