@@ -27,5 +27,11 @@ trap stop EXIT
 
 wineserver -p
 wineboot -i >/dev/null 2>&1 || true
+# kestrel opens each report it writes with the program the machine keeps
+# for text files. Under Wine without a display that is a Notepad nobody can
+# close, and it holds the test's output open; here it is a command that
+# ends at once.
+wine reg add 'HKLM\Software\Classes\txtfile\shell\open\command' /ve /t REG_EXPAND_SZ \
+  /d '%SystemRoot%\system32\cmd.exe /c exit' /f >/dev/null 2>&1
 cd "$build"
 ctest --output-on-failure "$@"
