@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/c4/c4dll.h"
 #include "platform/c4/table_lock.h"
 #include "platform/c4/table_lock_range.h"
+#include "platform/file_system.h"
 
 namespace c4 {
 
@@ -37,7 +39,45 @@ RangeResult TakeRange(const RawFile& file, LockRange range, LockMode mode, LockD
   return WaitLockRange(file, range, mode, deadline, err);
 }
 
+std::mutex gap_hook_mutex;
+NameGapHook gap_hook;
+
+void ReportNameGap(const std::string& path) {
+  NameGapHook hook;
+  {
+    std::lock_guard<std::mutex> guard(gap_hook_mutex);
+    hook = gap_hook;
+  }
+  if (hook) hook(path);
+}
+
+// Opens the file, trying again while the path names nothing, within the
+// name-gap tolerance. A path that names something again may have ended its
+// gap between the open and the look: it gets one more try. Any other
+// failure, or one that outlasts the tolerance, is the open's own.
+bool OpenAcrossNameGap(RawFile* file, const std::string& path, bool writable, Error* err) {
+  const auto until = std::chrono::steady_clock::now() + NameGapTolerance();
+  bool named_again = false;
+  while (!file->Open(path, writable, err)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    platform::FileIdentity identity;
+    if (platform::GetFileIdentity(path, identity)) {
+      if (named_again) return false;
+      named_again = true;
+      continue;
+    }
+    ReportNameGap(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace
+
+void SetNameGapHook(NameGapHook hook) {
+  std::lock_guard<std::mutex> guard(gap_hook_mutex);
+  gap_hook = std::move(hook);
+}
 
 void SetLockWaitHook(LockWaitHook hook) {
   std::lock_guard<std::mutex> guard(hook_mutex);
@@ -62,7 +102,7 @@ bool OpenLocked(RawFile* file, const std::string& path, bool writable, LockMode 
                 LockDeadline deadline, Error* err) {
   writable = writable || (mode == LockMode::kExclusive && ExclusiveLockNeedsWritableFile());
   for (;;) {
-    if (!file->Open(path, writable, err) || !LockTable(*file, mode, deadline, err)) return false;
+    if (!OpenAcrossNameGap(file, path, writable, err) || !LockTable(*file, mode, deadline, err)) return false;
     if (StillNamedByPath(*file)) return true;
     file->Close();
   }

@@ -43,6 +43,18 @@ bool OpenLocked(RawFile* file, const std::string& path, bool writable, LockMode 
 // writing.
 bool ExclusiveLockNeedsWritableFile();
 
+// Windows puts a new table file in an old one's place in two steps
+// (platform/file_swap.h), and for that moment the name may name nothing. An
+// OpenLocked that finds nothing at the path tries again for at most this
+// long (nothing where the exchange is one step), so that a run started
+// while another converts the table does not take it for missing.
+std::chrono::milliseconds NameGapTolerance();
+
+// Called each time OpenLocked finds nothing at the path and is about to try
+// again: tests use it to end the gap. An empty hook removes it.
+using NameGapHook = std::function<void(const std::string& path)>;
+void SetNameGapHook(NameGapHook hook);
+
 // Whether `file`'s path still names the open file.
 bool StillNamedByPath(const RawFile& file);
 

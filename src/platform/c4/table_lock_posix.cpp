@@ -107,6 +107,9 @@ void UnlockRange(const RawFile& file, LockRange range) {
 
 bool ExclusiveLockNeedsWritableFile() { return true; }
 
+// renameat2 exchanges two names in one step: no name is ever missing.
+std::chrono::milliseconds NameGapTolerance() { return std::chrono::milliseconds(0); }
+
 bool StillNamedByPath(const RawFile& file) {
   struct stat open_file, named;
   if (::fstat(file.fd(), &open_file) != 0 || ::stat(file.path().c_str(), &named) != 0) return false;

@@ -65,6 +65,9 @@ void UnlockRange(const RawFile& file, LockRange range) {
 
 bool ExclusiveLockNeedsWritableFile() { return false; }
 
+// Two renames apart, even on a loaded machine.
+std::chrono::milliseconds NameGapTolerance() { return std::chrono::milliseconds(2000); }
+
 bool StillNamedByPath(const RawFile& file) {
   platform::win32::Handle named(CreateFileW(platform::win32::FilePath(file.path()).c_str(), 0,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
