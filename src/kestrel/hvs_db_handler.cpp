@@ -82,8 +82,8 @@ PatientDirLookup HvServerPatientDbHandler::LookUpPatientDir(const std::wstring& 
   }
 }
 
-bool HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_dir,
-                                                    database::Patient& patient) {
+PatientDirLookup HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_dir,
+                                                                database::Patient& patient) {
   kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::GetRegisteredPatient");
   const std::wstring path = Rebase(patient_dir);
   try {
@@ -91,10 +91,10 @@ bool HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_
     session << "SELECT P.* FROM patient AS P INNER JOIN patient_dir AS D ON D.patient_id=P.id "
                "WHERE D.path=:path AND D.active=1 AND P.deleted=0 AND P.image_repo_id=:image_repo_id",
         soci::use(path, "path"), soci::use(repository_.id, "image_repo_id"), soci::into(patient);
-    return session.got_data();
+    return session.got_data() ? PatientDirLookup::kRegistered : PatientDirLookup::kNotRegistered;
   } catch (const std::exception& e) {
     LOG_ERROR("Failed to read the patient of {} from DB. Error: {}.", U8(patient_dir), e.what());
-    return false;
+    return PatientDirLookup::kFailed;
   }
 }
 

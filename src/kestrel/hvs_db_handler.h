@@ -48,7 +48,8 @@ class HvServerPatientDbHandler : public PatientCreator {
   // or the machine's sake rather than the record's.
   bool CreateFailedOnServer() override;
   // The live patient of the folder's active row of this repository.
-  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
+  PatientDirLookup GetRegisteredPatient(const std::wstring& patient_dir,
+                                        database::Patient& patient) override;
 
   // Connection pool "QORA" ready and repository registered.
   bool Open();

@@ -44,7 +44,8 @@ class Migrator {
   // False when not ready; true once every folder has been handled.
   bool Run();
   // The folders of the run that the server or the machine failed, or whose
-  // history row could not be written: a later run must handle them again.
+  // history row the server or the machine failed: a later run must handle
+  // them again. A patient's own bad data never counts here.
   int unfinished_folders() const { return unfinished_folders_; }
 
  protected:
@@ -80,9 +81,15 @@ class Migrator {
   // The first free name for the folder in the quarantine folder.
   std::wstring QuarantineTarget(const std::wstring& patient_dir) const;
   void ReportEmpty(const std::wstring& patient_dir);
-  // Counts the folder as unfinished unless its outcome was recorded and is
-  // not the server's fault.
+  // A 9 of the validator that the machine caused: the folder's data may
+  // well be sound.
+  bool IsLegacyReadFailure(int code) const;
+  // Reports the folder, which stays where it is without a history row.
+  void LeaveForNextRun(const std::wstring& patient_dir, int code);
+  // Counts the folder as unfinished when the server failed it or failed its
+  // history row; a row the server refused for its data is only logged.
   void NoteOutcome(const std::wstring& patient_dir, bool recorded, bool server_failed);
+  void NoteUnfinished(const std::wstring& patient_dir, const char* why);
   void RestorePatientPhoto(const std::wstring& moved, const std::wstring& original,
                            database::Patient& patient);
 

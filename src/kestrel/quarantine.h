@@ -42,6 +42,7 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
               int code) override;
   bool HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
                             int code) override;
+  bool RecordFailedOnServer() override { return failed_on_server_; }
 
   const std::wstring& repo_uid() const { return repo_uid_; }
 
@@ -56,6 +57,8 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // The row HandleMoving wrote for the folder Handle is called for next.
   std::wstring moving_target_;
   int moving_row_id_ = 0;
+  // Whose the last failure to record was.
+  bool failed_on_server_ = false;
 };
 
 // The archive's repository uid, read as the repository's own row reads it

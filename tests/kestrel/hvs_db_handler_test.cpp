@@ -262,12 +262,21 @@ TEST_F(HvsDbHandlerTest, OnlyAnActiveFolderOfThisRepositoryIsRegistered) {
 TEST_F(HvsDbHandlerTest, FailedFolderLookupIsToldApart) {
   database::Patient patient = MakePatient(L"P1");
   ASSERT_EQ(handler_->Create(patient, Folder("P1")), database::Ok);
+  database::Patient registered;
+  EXPECT_EQ(handler_->GetRegisteredPatient(Folder("P2"), registered),
+            kes::PatientDirLookup::kNotRegistered);
+  ASSERT_EQ(handler_->GetRegisteredPatient(Folder("P1"), registered),
+            kes::PatientDirLookup::kRegistered);
+  EXPECT_EQ(registered.dicom_patient_id, L"P1");
   testing_support::BreakColumnCollation(DatabaseFile("QORA"), "patient_dir", "path");
 
   ScopedLogCapture log;
   EXPECT_EQ(handler_->LookUpPatientDir(Folder("P1")), kes::PatientDirLookup::kFailed);
   EXPECT_FALSE(handler_->IsPatientDirExisted(Folder("P1")));
   EXPECT_TRUE(log.HasLine("ERROR", "Failed to find patient dir in DB. Error: "));
+  // Nor may a registered patient that cannot be read pass for none.
+  EXPECT_EQ(handler_->GetRegisteredPatient(Folder("P1"), registered),
+            kes::PatientDirLookup::kFailed);
 }
 
 // A patient id that cannot be checked is not stored: it may be a live
