@@ -165,9 +165,13 @@ int HvServerPatientDbHandler::Create(database::Patient& patient,
   }
 }
 
-bool HvServerPatientDbHandler::CreateFailedOnServer() { return create_failed_on_server_; }
+bool HvServerPatientDbHandler::CreateFailedOnServer() {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::CreateFailedOnServer");
+  return create_failed_on_server_;
+}
 
 void HvServerPatientDbHandler::InsertFailed(const char* what, const std::exception& error) {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::InsertFailed");
   LOG_ERROR("{} failed. Error: {}.", what, error.what());
   create_failed_on_server_ = database::IsServerFailure(error);
 }

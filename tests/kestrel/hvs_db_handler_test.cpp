@@ -167,6 +167,12 @@ TEST_F(HvsDbHandlerTest, OverLongValueIsAFailedCreate) {
       EXPECT_TRUE(log.HasLine("ERROR", "failed. Error: ", "String or binary data would be truncated"))
           << log.Text();
       EXPECT_FALSE(handler_->CreateFailedOnServer());
+      // Traced like every other method of the writer.
+      for (const char* method : {"InsertFailed", "CreateFailedOnServer"}) {
+        const std::string name = std::string("kes::HvServerPatientDbHandler::") + method + "()";
+        EXPECT_TRUE(log.HasLine("DEBUG", "Enter : " + name)) << method;
+        EXPECT_TRUE(log.HasLine("DEBUG", "Leave : " + name)) << method;
+      }
     }
   }
 }
