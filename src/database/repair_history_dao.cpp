@@ -166,6 +166,31 @@ bool RepairHistoryDao::FindSame(const RepairHistory& record, int& id, bool* serv
   return false;
 }
 
+bool RepairHistoryDao::FindWithStatus(const std::wstring& patient_dir,
+                                      const std::wstring& repo_uid, int status, int& id,
+                                      bool* server_failure) {
+  base::TrackMethodLog track("database::RepairHistoryDao::FindWithStatus");
+  NoteFailure(server_failure, false);
+  const std::string sql =
+      "SELECT id FROM history WHERE qora_repo_uid=:qora_repo_uid AND patient_dir=:patient_dir "
+      "AND status=:status";
+  id = 0;
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    int found = 0;
+    soci::statement statement =
+        (session.prepare << sql, soci::use(repo_uid, "qora_repo_uid"),
+         soci::use(patient_dir, "patient_dir"), soci::use(status, "status"), soci::into(found));
+    if (statement.execute(true)) id = found;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to find history in DB. patient_dir: {}. Error: {}.",
+              base::WideToUtf8(patient_dir), e.what());
+    NoteFailure(server_failure, IsServerFailure(e));
+  }
+  return false;
+}
+
 bool RepairHistoryDao::UpdatePatientDir(int id, const std::wstring& patient_dir,
                                         bool* server_failure) {
   base::TrackMethodLog track("database::RepairHistoryDao::UpdatePatientDir");

@@ -46,6 +46,10 @@ class RepairHistoryDao {
   // status and patient summary (an empty one matching NULL); 0 when none.
   // `server_failure` as in Create.
   bool FindSame(const RepairHistory& record, int& id, bool* server_failure = nullptr);
+  // The id of a row of the folder and repository with the status, whatever
+  // its summary; 0 when none. `server_failure` as in Create.
+  bool FindWithStatus(const std::wstring& patient_dir, const std::wstring& repo_uid, int status,
+                      int& id, bool* server_failure = nullptr);
   // Gives the row another folder; false unless exactly one row changed.
   // `server_failure` as in Create.
   bool UpdatePatientDir(int id, const std::wstring& patient_dir, bool* server_failure = nullptr);

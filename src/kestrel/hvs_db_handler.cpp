@@ -98,6 +98,21 @@ PatientDirLookup HvServerPatientDbHandler::GetRegisteredPatient(const std::wstri
   }
 }
 
+bool HvServerPatientDbHandler::GetHighestPatientId(int64_t& id) {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::GetHighestPatientId");
+  try {
+    soci::session session(database::GetRegisteredPool(database_key_));
+    int highest = 0;
+    soci::indicator indicator = soci::i_null;
+    session << "SELECT MAX(id) FROM patient", soci::into(highest, indicator);
+    id = indicator == soci::i_ok ? highest : 0;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to read the highest patient id from DB. Error: {}.", e.what());
+    return false;
+  }
+}
+
 bool HvServerPatientDbHandler::IsPatientIdExisted(const std::wstring& dicom_patient_id,
                                                   bool* exists) {
   kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::IsPatientIdExisted");

@@ -60,6 +60,12 @@ void Migrator::SetReporter(std::shared_ptr<Reporter> reporter) {
   reporter_ = std::move(reporter);
 }
 
+void Migrator::SetInterruptedRun(int64_t started, int64_t highest_patient_id) {
+  interrupted_run_start_ = started;
+  interrupted_highest_patient_id_ = highest_patient_id;
+  interrupted_run_ = started != 0 || highest_patient_id >= 0;
+}
+
 bool Migrator::IsReady() {
   kes::TrackMethodLog trace("kes::Migrator::IsReady");
   if (!creator_ || !validator_ || !quarantine_handler_ || !reporter_ || data_type_ == 0) {
@@ -172,11 +178,21 @@ void Migrator::RecordInterruptedRegistration(const std::wstring& patient_dir) {
     case PatientDirLookup::kRegistered:
       break;
   }
-  std::tm created = patient.create_time;
-  created.tm_isdst = -1;  // the stored time is local; let the system say whether DST held
-  if (std::mktime(&created) < interrupted_run_start_) return;
+  if (!RegisteredByInterruptedRun(patient)) return;
   const bool recorded = quarantine_handler_->HandleUnlessRecorded(patient_dir, &patient, database::Ok);
   NoteOutcome(patient_dir, recorded, false);
+}
+
+bool Migrator::RegisteredByInterruptedRun(const database::Patient& patient) const {
+  // Ids only grow: every patient the interrupted runs registered has an id
+  // above the highest one before their first insert.
+  if (interrupted_highest_patient_id_ >= 0) return patient.id > interrupted_highest_patient_id_;
+  // An earlier version's mark: a patient read from "FILEDATA.TXT" is
+  // created at the time of the run (one read from the journal keeps its
+  // legacy creation time, which this cannot tell).
+  std::tm created = patient.create_time;
+  created.tm_isdst = -1;  // the stored time is local; let the system say whether DST held
+  return std::mktime(&created) >= interrupted_run_start_;
 }
 
 void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
@@ -185,7 +201,7 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   switch (creator_->LookUpPatientDir(patient_dir)) {
     case PatientDirLookup::kRegistered:
       LOG_WARN("No need migrate lumaro patient. path:{}.", path);
-      if (interrupted_run_start_ != 0) RecordInterruptedRegistration(patient_dir);
+      if (interrupted_run_) RecordInterruptedRegistration(patient_dir);
       reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
       return;
     case PatientDirLookup::kFailed:

@@ -34,10 +34,12 @@ class Migrator {
   void SetValidator(std::shared_ptr<PatientValidator> validator);
   void SetQuarantineHandler(std::shared_ptr<QuarantineHandler> quarantine_handler);
   void SetReporter(std::shared_ptr<Reporter> reporter);
-  // When an interrupted migration of the archive began (seconds since the
-  // epoch), 0 when none did: a folder whose patient that run registered may
-  // lack the history row the run was stopped before writing.
-  void SetInterruptedRunStart(int64_t seconds) { interrupted_run_start_ = seconds; }
+  // What the interrupted migrations that this run completes recorded: the
+  // server's highest patient id before their first insert
+  // (kNoPatientId when a mark records none) and when the earliest began
+  // (seconds since the epoch). A folder whose patient they registered may
+  // lack the history row a run was stopped before writing.
+  void SetInterruptedRun(int64_t started, int64_t highest_patient_id);
 
   // Every handler set, a known data type and an existing archive root.
   bool IsReady();
@@ -66,10 +68,11 @@ class Migrator {
 
  private:
   void CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs);
-  // The history row of a registered folder whose patient the interrupted
-  // run created, when it has none; a folder registered before that run is
-  // someone else's and left alone.
+  // The status-0 history row of a registered folder whose patient an
+  // interrupted run created, when it has none; a folder registered before
+  // those runs is someone else's and left alone.
   void RecordInterruptedRegistration(const std::wstring& patient_dir);
+  bool RegisteredByInterruptedRun(const database::Patient& patient) const;
   bool ReadJournalPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
                           database::Patient& patient);
   bool ReadFileDataPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
@@ -101,7 +104,9 @@ class Migrator {
   std::shared_ptr<PatientValidator> validator_;
   std::shared_ptr<PatientCreator> creator_;
   int unfinished_folders_ = 0;
+  bool interrupted_run_ = false;
   int64_t interrupted_run_start_ = 0;
+  int64_t interrupted_highest_patient_id_ = -1;
 };
 
 }  // namespace kes

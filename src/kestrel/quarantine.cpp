@@ -114,7 +114,9 @@ bool Quarantine::HandleUnlessRecorded(const std::wstring& patient_dir,
   kes::TrackMethodLog trace("kes::Quarantine::HandleUnlessRecorded");
   const database::RepairHistory history = MakeRow(patient_dir, patient, code);
   int id = 0;
-  if (!database::RepairHistoryDao(kMigrationDatabase).FindSame(history, id, &failed_on_server_)) {
+  if (!database::RepairHistoryDao(kMigrationDatabase)
+           .FindWithStatus(history.patient_dir, history.qora_repo_uid, history.status, id,
+                           &failed_on_server_)) {
     LOG_ERROR("Look up history failed. patient_dir: {}.", base::WideToUtf8(history.patient_dir));
     return false;
   }

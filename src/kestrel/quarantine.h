@@ -40,6 +40,8 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // row could not be written or corrected.
   bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  // Writes the folder's row unless a row of the folder with the same
+  // status is there already, whatever patient summary it holds.
   bool HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
                             int code) override;
   bool RecordFailedOnServer() override { return failed_on_server_; }

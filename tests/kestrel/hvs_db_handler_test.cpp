@@ -67,6 +67,21 @@ TEST_F(HvsDbHandlerTest, EmptyIdGetsAGeneratedOne) {
   EXPECT_EQ(stored, patient.dicom_patient_id);
 }
 
+// What a migration's mark records before its first insert: every patient
+// it registers gets a higher id.
+TEST_F(HvsDbHandlerTest, HighestPatientIdIsZeroForNoneAndTheLastOtherwise) {
+  int64_t highest = -1;
+  ASSERT_TRUE(handler_->GetHighestPatientId(highest));
+  EXPECT_EQ(highest, 0);
+  database::Patient first = MakePatient(L"P1");
+  database::Patient second = MakePatient(L"P2");
+  ASSERT_EQ(handler_->Create(first, Folder("P1")), database::Ok);
+  ASSERT_EQ(handler_->Create(second, Folder("P2")), database::Ok);
+  ASSERT_TRUE(handler_->GetHighestPatientId(highest));
+  EXPECT_EQ(highest, QueryInt("QORA", "SELECT MAX(id) FROM patient"));
+  EXPECT_EQ(highest, QueryInt("QORA", "SELECT id FROM patient WHERE dicom_patient_id=N'P2'"));
+}
+
 TEST_F(HvsDbHandlerTest, OnlyALivePatientsIdIsReplaced) {
   database::Patient live = MakePatient(L"LIVE1");
   database::Patient gone = MakePatient(L"GONE1");

@@ -151,15 +151,20 @@ class MigrationRunTest : public testing_support::ServerTest {
     return marked;
   }
 
-  // What a kill leaves: the one backup folder of the run still marked, and
-  // for a kill during the backup, the files moved so far in it and the
-  // others still in the archive.
-  void ExpectInterrupted(const std::string& kill) {
+  // What a kill leaves: the backup folder of the run still marked (and
+  // those of the runs it was completing, until its walk is done), and for a
+  // kill during the backup, the files moved so far in it and the others
+  // still in the archive.
+  void ExpectInterrupted(const std::string& kill, size_t runs = 1) {
     const std::vector<fs::path> marked = MarkedBackupDirs();
-    ASSERT_EQ(marked.size(), 1u) << "after " << kill;
+    ASSERT_GE(marked.size(), 1u) << "after " << kill;
+    ASSERT_LE(marked.size(), runs) << "after " << kill;
     int moved = 0;
     for (const std::string& file : legacy_files_) {
-      const bool in_backup = fs::exists(marked[0] / fs::path(file).filename());
+      int copies = 0;
+      for (const fs::path& dir : marked) copies += fs::exists(dir / fs::path(file).filename());
+      const bool in_backup = copies > 0;
+      EXPECT_LE(copies, 1) << file << " after " << kill;
       EXPECT_NE(in_backup, fs::exists(archive_ / file)) << file << " after " << kill;
       moved += in_backup ? 1 : 0;
     }
@@ -305,17 +310,13 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
       if (entry.second == 0) {
         ExpectRegisteredOnce(folder);
         // Its one status-0 history row, also when the run that registered
-        // it was stopped before writing the row: a patient read from
-        // "FILEDATA.TXT" is created at the time of the run. (One read from
-        // the journal keeps its legacy creation time, which tells nothing of
-        // the run that registered it.)
-        if (generation_ == 1) {
-          EXPECT_EQ(Count("Migration",
-                          "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
-                          Stored(folder)),
-                    1)
-              << folder;
-        }
+        // it was stopped before writing the row, whatever creation time its
+        // patient keeps.
+        EXPECT_EQ(Count("Migration",
+                        "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
+                        Stored(folder)),
+                  1)
+            << folder;
         ++created;
       } else {
         EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path",
@@ -371,11 +372,12 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
 }
 
 TEST_P(InterruptedMigrationTest, NextRunCompletesTheMigration) {
+  size_t runs = 0;
   for (const std::string& kill : GetParam().kills) {
     const testing_support::ChildResult killed = RunKestrel(kill);
     ASSERT_TRUE(testing_support::WasKilled(killed))
         << kill << " was not reached:\n" << killed.out << killed.err;
-    ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill));
+    ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill, ++runs));
   }
   ExpectNextRunCompletes();
 }
@@ -387,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{3, {"photo_moved:2"}}, KillCase{3, {"patient_inserted:4"}},
                     KillCase{3, {"quarantine_row:1"}}, KillCase{3, {"quarantine_moved:2"}},
                     KillCase{3, {"migration_run:1"}},
-                    KillCase{3, {"conversion:1", "recovery_moved:1"}}),
+                    KillCase{3, {"conversion:1", "recovery_moved:1"}},
+                    KillCase{3, {"patient_inserted:4", "folder_handled:2"}},
+                    KillCase{3, {"patient_inserted:2", "patient_inserted:3"}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{1, {"folder_handled:5"}}, KillCase{1, {"photo_moved:1"}},
                     KillCase{1, {"patient_inserted:3"}}, KillCase{1, {"quarantine_row:2"}},
                     KillCase{1, {"quarantine_moved:1"}}, KillCase{1, {"migration_run:1"}},
-                    KillCase{1, {"folder_handled:3", "recovery_moved:2"}}),
+                    KillCase{1, {"folder_handled:3", "recovery_moved:2"}},
+                    KillCase{1, {"patient_inserted:3", "folder_handled:1"}}),
     CaseName);
 
 // The causes of a status 9, each with the run's exit code and where the

@@ -16,6 +16,7 @@
 #include "base/code_page.h"
 #include "base/path.h"
 #include "database/repair_status.h"
+#include "kestrel/migration_marker.h"
 #include "kestrel/sanity_check.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
@@ -139,47 +140,66 @@ TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
   EXPECT_NE(output_.find("\r1/4 folder(s) processed\r2/4"), std::string::npos) << output_;
 }
 
-// A registered folder whose patient the interrupted run created may lack
-// the history row that run was stopped before writing; a folder registered
-// before that run is someone else's and is left alone.
+// A registered folder whose patient an interrupted run created may lack
+// the status-0 history row that run was stopped before writing; a folder
+// registered before that run is someone else's and is left alone. The
+// runs' marks tell which by the server's highest patient id before their
+// first insert; an earlier version's mark, without it, by the time the run
+// began, which a patient read from the journal (with its legacy creation
+// time) does not follow.
 TEST_F(MigratorTest, RegisteredFoldersOfAnInterruptedRunGetTheirHistoryRow) {
   const std::time_t run_start = std::time(nullptr) - 60;
-  const auto patient_at = [](std::time_t when) {
-    database::Patient patient;
-    patient.last_name = L"Doe";
-    localtime_r(&when, &patient.create_time);
-    return patient;
+  const auto patient = [](int id, std::time_t created) {
+    database::Patient registered;
+    registered.id = id;
+    registered.last_name = L"Doe";
+    localtime_r(&created, &registered.create_time);
+    return registered;
   };
-  for (const char* dir : {"P.KXM/P1", "P.KXM/P2", "P.KXM/P3"}) {
-    fs::create_directories(FsPath(dir));
-    WriteFile(FsPath(std::string(dir) + "/img.dcm"), "d");
+  const struct {
+    const char* rule;
+    int64_t highest_patient_id;
+    database::Patient by_the_run;
+    database::Patient before_it;
+  } cases[] = {
+      // A journal patient keeps its legacy creation time, long before the run.
+      {"highest patient id", 100, patient(101, run_start - 86400), patient(100, run_start)},
+      {"start of the run", kes::kNoPatientId, patient(7, run_start), patient(8, run_start - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    fs::remove_all(FsPath("P.KXM"));
+    for (const char* dir : {"P.KXM/P1", "P.KXM/P2", "P.KXM/P3", "P.KXM/P4"}) {
+      WriteFile(FsPath(std::string(dir) + "/img.dcm"), "d");
+    }
+    creator_ = std::make_shared<RecordingCreator>();
+    quarantine_ = std::make_shared<RecordingQuarantineHandler>();
+    reporter_ = std::make_shared<RecordingReporter>();
+    creator_->registered = {L"P1", L"P2", L"P3", L"P4"};
+    creator_->registered_patients[L"P1"] = c.by_the_run;
+    creator_->registered_patients[L"P2"] = c.before_it;
+    // P3 has no live patient: nothing to record. P4's cannot be looked up:
+    // whether its row is missing stays unknown, so the run is unfinished.
+    creator_->patient_read_failures = {L"P4"};
+
+    auto migrator = Make(kes::Journal);
+    migrator->SetInterruptedRun(run_start, c.highest_patient_id);
+    ASSERT_TRUE(Run(*migrator));
+    EXPECT_EQ(migrator->unfinished_folders(), 1);
+    ASSERT_EQ(quarantine_->unless_recorded.size(), 1u);
+    EXPECT_EQ(quarantine_->unless_recorded[0].path, Path("P.KXM/P1"));
+    EXPECT_EQ(quarantine_->unless_recorded[0].code, 0);
+    ASSERT_TRUE(quarantine_->unless_recorded[0].patient);
+    EXPECT_EQ(quarantine_->unless_recorded[0].patient->last_name, L"Doe");
+    EXPECT_TRUE(quarantine_->calls.empty());
+    EXPECT_EQ(reporter_->calls.size(), 4u);
+    for (const HandlerCall& call : reporter_->calls) EXPECT_EQ(call.code, database::AlreadyExists);
+
+    // Without an interrupted run, no registered folder is looked at.
+    quarantine_->unless_recorded.clear();
+    ASSERT_TRUE(Run(*Make(kes::Journal)));
+    EXPECT_TRUE(quarantine_->unless_recorded.empty());
   }
-  fs::create_directories(FsPath("P.KXM/P4"));
-  WriteFile(FsPath("P.KXM/P4/img.dcm"), "d");
-  creator_->registered = {L"P1", L"P2", L"P3", L"P4"};
-  creator_->registered_patients[L"P1"] = patient_at(run_start);      // by the interrupted run
-  creator_->registered_patients[L"P2"] = patient_at(run_start - 1);  // before it
-  // P3 has no live patient: nothing to record. P4's cannot be looked up:
-  // whether its row is missing stays unknown, so the run is unfinished.
-  creator_->patient_read_failures = {L"P4"};
-
-  auto migrator = Make(kes::Journal);
-  migrator->SetInterruptedRunStart(run_start);
-  ASSERT_TRUE(Run(*migrator));
-  EXPECT_EQ(migrator->unfinished_folders(), 1);
-  ASSERT_EQ(quarantine_->unless_recorded.size(), 1u);
-  EXPECT_EQ(quarantine_->unless_recorded[0].path, Path("P.KXM/P1"));
-  EXPECT_EQ(quarantine_->unless_recorded[0].code, 0);
-  ASSERT_TRUE(quarantine_->unless_recorded[0].patient);
-  EXPECT_EQ(quarantine_->unless_recorded[0].patient->last_name, L"Doe");
-  EXPECT_TRUE(quarantine_->calls.empty());
-  EXPECT_EQ(reporter_->calls.size(), 4u);
-  for (const HandlerCall& call : reporter_->calls) EXPECT_EQ(call.code, database::AlreadyExists);
-
-  // Without an interrupted run, no registered folder is looked at.
-  quarantine_->unless_recorded.clear();
-  ASSERT_TRUE(Run(*Make(kes::Journal)));
-  EXPECT_TRUE(quarantine_->unless_recorded.empty());
 }
 
 TEST_F(MigratorTest, EmptyRootPrintsNothing) {

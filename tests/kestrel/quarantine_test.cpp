@@ -188,6 +188,28 @@ TEST_F(QuarantineTest, FailedInsertNamesTheFolderAndTheNextGoesOn) {
   EXPECT_EQ(rows[0].patient_dir, L"%ImageRepo%/A.KXM/P2");
 }
 
+// The status-0 row that a completing run writes for a folder that an
+// interrupted run registered: written unless a row of the folder with that
+// status is there, whatever patient summary it holds (the registered
+// patient's may differ from the one the interrupted run recorded); a row of
+// another status (a 9 from a lost commit acknowledgement) does not count.
+TEST_F(QuarantineTest, RowUnlessRecordedCountsAnyRowOfTheFolderWithTheStatus) {
+  auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
+  const std::wstring folder = root_.Wide("Archive/A.KXM/P1");
+  database::Patient patient;
+  patient.last_name = L"Doe";
+  const std::string recorded = Info(kes::PatientToJson(&patient));
+  ASSERT_TRUE(quarantine->Handle(folder, nullptr, 9));
+  ASSERT_TRUE(quarantine->HandleUnlessRecorded(folder, &patient, 0));
+  patient.last_name = L"Roe";
+  ASSERT_TRUE(quarantine->HandleUnlessRecorded(folder, &patient, 0));
+  const std::vector<HistoryRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].status, 9);
+  EXPECT_EQ(rows[1].status, 0);
+  EXPECT_EQ(Info(rows[1].patient_info), recorded);
+}
+
 // A full database fails the row for the server's sake: a later run, with
 // room again, writes it.
 TEST_F(QuarantineTest, FullDatabaseIsTheServersFailure) {
