@@ -12,14 +12,24 @@
 #include "base/log.h"
 #include "base/track_method_log.h"
 #include "database/registered_pool.h"
+#include "database/server_failure.h"
 
 namespace database {
+
+namespace {
+
+void NoteFailure(bool* server_failure, bool failed_on_server) {
+  if (server_failure) *server_failure = failed_on_server;
+}
+
+}  // namespace
 
 RepairHistoryDao::RepairHistoryDao(const std::string& database_name)
     : database_name_(database_name) {}
 
-bool RepairHistoryDao::Create(const RepairHistory& record, int& new_id) {
+bool RepairHistoryDao::Create(const RepairHistory& record, int& new_id, bool* server_failure) {
   base::TrackMethodLog track("database::RepairHistoryDao::Create");
+  NoteFailure(server_failure, false);
   const std::string sql =
       "INSERT INTO history(patient_dir, patient_info, qora_repo_uid, status) OUTPUT INSERTED.id "
       "VALUES (:patient_dir, :patient_info, :qora_repo_uid, :status)";
@@ -37,6 +47,7 @@ bool RepairHistoryDao::Create(const RepairHistory& record, int& new_id) {
     LOG_ERROR("Failed to insert History to DB.");
   } catch (const std::exception& e) {
     LOG_ERROR("Failed to insert Migration.dbo.history in DB. Error: {}.", e.what());
+    NoteFailure(server_failure, IsServerFailure(e));
   }
   return false;
 }
@@ -125,8 +136,9 @@ bool RepairHistoryDao::UpdateToFixed(int id) {
   return false;
 }
 
-bool RepairHistoryDao::FindSame(const RepairHistory& record, int& id) {
+bool RepairHistoryDao::FindSame(const RepairHistory& record, int& id, bool* server_failure) {
   base::TrackMethodLog track("database::RepairHistoryDao::FindSame");
+  NoteFailure(server_failure, false);
   std::string sql =
       "SELECT id FROM history WHERE qora_repo_uid=:qora_repo_uid AND patient_dir=:patient_dir "
       "AND status=:status AND ";
@@ -149,12 +161,40 @@ bool RepairHistoryDao::FindSame(const RepairHistory& record, int& id) {
   } catch (const std::exception& e) {
     LOG_ERROR("Failed to find history in DB. patient_dir: {}. Error: {}.",
               base::WideToUtf8(record.patient_dir), e.what());
+    NoteFailure(server_failure, IsServerFailure(e));
   }
   return false;
 }
 
-bool RepairHistoryDao::UpdatePatientDir(int id, const std::wstring& patient_dir) {
+bool RepairHistoryDao::FindWithStatus(const std::wstring& patient_dir,
+                                      const std::wstring& repo_uid, int status, int& id,
+                                      bool* server_failure) {
+  base::TrackMethodLog track("database::RepairHistoryDao::FindWithStatus");
+  NoteFailure(server_failure, false);
+  const std::string sql =
+      "SELECT id FROM history WHERE qora_repo_uid=:qora_repo_uid AND patient_dir=:patient_dir "
+      "AND status=:status";
+  id = 0;
+  try {
+    soci::session session(GetRegisteredPool(database_name_));
+    int found = 0;
+    soci::statement statement =
+        (session.prepare << sql, soci::use(repo_uid, "qora_repo_uid"),
+         soci::use(patient_dir, "patient_dir"), soci::use(status, "status"), soci::into(found));
+    if (statement.execute(true)) id = found;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to find history in DB. patient_dir: {}. Error: {}.",
+              base::WideToUtf8(patient_dir), e.what());
+    NoteFailure(server_failure, IsServerFailure(e));
+  }
+  return false;
+}
+
+bool RepairHistoryDao::UpdatePatientDir(int id, const std::wstring& patient_dir,
+                                        bool* server_failure) {
   base::TrackMethodLog track("database::RepairHistoryDao::UpdatePatientDir");
+  NoteFailure(server_failure, false);
   const std::string sql = "UPDATE history SET patient_dir=:patient_dir WHERE id=:id";
   try {
     soci::session session(GetRegisteredPool(database_name_));
@@ -172,6 +212,7 @@ bool RepairHistoryDao::UpdatePatientDir(int id, const std::wstring& patient_dir)
     return true;
   } catch (const std::exception& e) {
     LOG_ERROR("Failed to update Migration.dbo.history in DB. id: {}. Error: {}.", id, e.what());
+    NoteFailure(server_failure, IsServerFailure(e));
   }
   return false;
 }

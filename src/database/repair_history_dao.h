@@ -27,7 +27,10 @@ class RepairHistoryDao {
   explicit RepairHistoryDao(const std::string& database_name);
 
   // Inserts the row (never its id or field1); `new_id` is set on success.
-  bool Create(const RepairHistory& record, int& new_id);
+  // On failure `server_failure` (when given) tells whether the server or
+  // the machine failed the statement (IsServerFailure) rather than the
+  // server refusing the row.
+  bool Create(const RepairHistory& record, int& new_id, bool* server_failure = nullptr);
   // Whether a row of this folder and repository has a status other than 0.
   bool DoesDirExist(const std::wstring& patient_dir, const std::wstring& repo_uid,
                     bool& exists);
@@ -41,9 +44,15 @@ class RepairHistoryDao {
   bool UpdateToFixed(int id);
   // The id of a row of the record's folder and repository with the same
   // status and patient summary (an empty one matching NULL); 0 when none.
-  bool FindSame(const RepairHistory& record, int& id);
+  // `server_failure` as in Create.
+  bool FindSame(const RepairHistory& record, int& id, bool* server_failure = nullptr);
+  // The id of a row of the folder and repository with the status, whatever
+  // its summary; 0 when none. `server_failure` as in Create.
+  bool FindWithStatus(const std::wstring& patient_dir, const std::wstring& repo_uid, int status,
+                      int& id, bool* server_failure = nullptr);
   // Gives the row another folder; false unless exactly one row changed.
-  bool UpdatePatientDir(int id, const std::wstring& patient_dir);
+  // `server_failure` as in Create.
+  bool UpdatePatientDir(int id, const std::wstring& patient_dir, bool* server_failure = nullptr);
 
  private:
   std::string database_name_;

@@ -52,6 +52,8 @@ int PatientValidator::GetPatient(const std::wstring& /*patient_dir*/, VandlePati
   return 0;
 }
 
+bool PatientValidator::ReadFailedOnMachine() { return false; }
+
 int PatientCreator::Create(database::Patient& patient, const std::wstring& patient_dir) {
   if (DebugEnabled()) {
     LOG_DEBUG("PatientCreator::Create() patient:{}, patient_dir:{}.", PatientToText(&patient),
@@ -69,9 +71,9 @@ PatientDirLookup PatientCreator::LookUpPatientDir(const std::wstring& patient_di
 
 bool PatientCreator::CreateFailedOnServer() { return false; }
 
-bool PatientCreator::GetRegisteredPatient(const std::wstring& /*patient_dir*/,
-                                          database::Patient& /*patient*/) {
-  return false;
+PatientDirLookup PatientCreator::GetRegisteredPatient(const std::wstring& /*patient_dir*/,
+                                                      database::Patient& /*patient*/) {
+  return PatientDirLookup::kNotRegistered;
 }
 
 bool QuarantineHandler::HandleUnlessRecorded(const std::wstring& /*patient_dir*/,
@@ -79,6 +81,8 @@ bool QuarantineHandler::HandleUnlessRecorded(const std::wstring& /*patient_dir*/
                                              int /*code*/) {
   return true;
 }
+
+bool QuarantineHandler::RecordFailedOnServer() { return false; }
 
 bool QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
                                      const database::Patient* /*patient*/, int /*code*/) {

@@ -54,6 +54,11 @@ class PatientValidator {
   // 0 or 6 when `patient` now holds the folder's patient, 5 when the legacy
   // store has none, else the status to quarantine the folder with.
   virtual int GetPatient(const std::wstring& patient_dir, VandlePatient& patient);
+  // After a Validate or GetPatient that gave 9: whether the machine failed
+  // the read (the legacy database could not be read) rather than the rows'
+  // content, so that a later run may succeed. By default no failure is the
+  // machine's.
+  virtual bool ReadFailedOnMachine();
 };
 
 // What the creator knows of a folder before the migrator touches it.
@@ -80,9 +85,11 @@ class PatientCreator {
   // patient's data, so that a later run may succeed. By default no such
   // failure is the server's.
   virtual bool CreateFailedOnServer();
-  // The live patient registered with a folder found registered; false when
-  // it cannot be had. By default there is none.
-  virtual bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient);
+  // The live patient registered with a folder found registered: kRegistered
+  // with `patient` filled, kNotRegistered when there is none, kFailed when
+  // it could not be looked up. By default there is none.
+  virtual PatientDirLookup GetRegisteredPatient(const std::wstring& patient_dir,
+                                                database::Patient& patient);
 };
 
 class QuarantineHandler {
@@ -104,6 +111,11 @@ class QuarantineHandler {
   // nothing is done.
   virtual bool HandleUnlessRecorded(const std::wstring& patient_dir,
                                     const database::Patient* patient, int code);
+  // After a call above that returned false: whether the server or the
+  // machine failed the record, so that a later run may write it, rather
+  // than the server refusing the record's data. By default no failure is
+  // the server's.
+  virtual bool RecordFailedOnServer();
 };
 
 class Reporter {

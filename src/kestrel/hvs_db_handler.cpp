@@ -82,8 +82,8 @@ PatientDirLookup HvServerPatientDbHandler::LookUpPatientDir(const std::wstring& 
   }
 }
 
-bool HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_dir,
-                                                    database::Patient& patient) {
+PatientDirLookup HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_dir,
+                                                                database::Patient& patient) {
   kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::GetRegisteredPatient");
   const std::wstring path = Rebase(patient_dir);
   try {
@@ -91,9 +91,24 @@ bool HvServerPatientDbHandler::GetRegisteredPatient(const std::wstring& patient_
     session << "SELECT P.* FROM patient AS P INNER JOIN patient_dir AS D ON D.patient_id=P.id "
                "WHERE D.path=:path AND D.active=1 AND P.deleted=0 AND P.image_repo_id=:image_repo_id",
         soci::use(path, "path"), soci::use(repository_.id, "image_repo_id"), soci::into(patient);
-    return session.got_data();
+    return session.got_data() ? PatientDirLookup::kRegistered : PatientDirLookup::kNotRegistered;
   } catch (const std::exception& e) {
     LOG_ERROR("Failed to read the patient of {} from DB. Error: {}.", U8(patient_dir), e.what());
+    return PatientDirLookup::kFailed;
+  }
+}
+
+bool HvServerPatientDbHandler::GetHighestPatientId(int64_t& id) {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::GetHighestPatientId");
+  try {
+    soci::session session(database::GetRegisteredPool(database_key_));
+    int highest = 0;
+    soci::indicator indicator = soci::i_null;
+    session << "SELECT MAX(id) FROM patient", soci::into(highest, indicator);
+    id = indicator == soci::i_ok ? highest : 0;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Failed to read the highest patient id from DB. Error: {}.", e.what());
     return false;
   }
 }
@@ -165,9 +180,13 @@ int HvServerPatientDbHandler::Create(database::Patient& patient,
   }
 }
 
-bool HvServerPatientDbHandler::CreateFailedOnServer() { return create_failed_on_server_; }
+bool HvServerPatientDbHandler::CreateFailedOnServer() {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::CreateFailedOnServer");
+  return create_failed_on_server_;
+}
 
 void HvServerPatientDbHandler::InsertFailed(const char* what, const std::exception& error) {
+  kes::TrackMethodLog trace("kes::HvServerPatientDbHandler::InsertFailed");
   LOG_ERROR("{} failed. Error: {}.", what, error.what());
   create_failed_on_server_ = database::IsServerFailure(error);
 }

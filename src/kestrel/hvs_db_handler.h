@@ -8,6 +8,7 @@
 // Every method borrows the pool's only session for its own length, so no
 // method may run inside another while that one holds the session.
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -48,7 +49,12 @@ class HvServerPatientDbHandler : public PatientCreator {
   // or the machine's sake rather than the record's.
   bool CreateFailedOnServer() override;
   // The live patient of the folder's active row of this repository.
-  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
+  PatientDirLookup GetRegisteredPatient(const std::wstring& patient_dir,
+                                        database::Patient& patient) override;
+
+  // The server's highest patient id, 0 for none; false when it could not
+  // be read.
+  bool GetHighestPatientId(int64_t& id);
 
   // Connection pool "QORA" ready and repository registered.
   bool Open();

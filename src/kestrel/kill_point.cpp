@@ -12,6 +12,7 @@
 #include <soci/soci.h>
 
 #include "database/registered_pool.h"
+#include "kestrel/sqlite_read_fault.h"
 #include "platform/named_kill_point.h"
 #include "platform/process_self.h"
 
@@ -61,6 +62,13 @@ void FillDisk() {
   }
 }
 
+// The pool's one session, closed, goes back to the pool: the statements
+// that borrow it next find no connection.
+void LoseServer() {
+  soci::session session(database::GetRegisteredPool("QORA"));
+  session.close();
+}
+
 // Opening the FIFO for reading waits until the test opens it for writing
 // (a named pipe's server learns of the open), and reading it ends when the
 // test closes it (a pipe's reads end when it breaks).
@@ -79,6 +87,12 @@ void ReachKillPoint(const char* name) {
   static platform::NamedPoint kill("KESTREL_KILL_AT");
   static platform::NamedPoint disk_full("KESTREL_DISK_FULL_AT");
   static platform::NamedPoint hold("KESTREL_HOLD_AT");
+  static platform::NamedPoint unreadable("KESTREL_LEGACY_UNREADABLE_AT");
+  static platform::NamedPoint server_lost("KESTREL_SERVER_LOST_AT");
+  // Every run reaches a point before it opens the legacy database.
+  if (std::getenv("KESTREL_LEGACY_UNREADABLE_AT") != nullptr) InstallSqliteReadFault("patient.db");
+  if (unreadable.Hit(name)) SetSqliteReadFault(true);
+  if (server_lost.Hit(name)) LoseServer();
   if (kill.Hit(name)) platform::KillCurrentProcess();
   if (disk_full.Hit(name)) FillDisk();
   if (hold.Hit(name)) HoldAtPoint();

@@ -16,6 +16,13 @@
 // "Migration" are held at their present size, which the server reports as
 // a full disk.
 //
+// "KESTREL_LEGACY_UNREADABLE_AT", in the same form, makes the legacy
+// database "patient.db" unreadable there, as a disk that went away does:
+// every later read of it fails with SQLite's I/O error.
+//
+// "KESTREL_SERVER_LOST_AT", in the same form, loses the connection to the
+// server's main database "QORA" there: every later statement on it fails.
+//
 // "KESTREL_HOLD_AT", in the same form, with "KESTREL_HOLD_FIFO" naming a
 // FIFO (on Windows a named pipe, "\\.\pipe\<name>"): there the process
 // opens it and reads it to its end, so that it stays at the point, with all

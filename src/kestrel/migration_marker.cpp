@@ -21,6 +21,7 @@ const char kFilesKey[] = "files";
 const char kSourceKey[] = "source";
 const char kBackupKey[] = "backup";
 const char kStartedKey[] = "started";
+const char kHighestPatientIdKey[] = "highest_patient_id";
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
@@ -94,7 +95,8 @@ bool ReadFile(const Json::Value& entry, const std::wstring& archive_root,
 }  // namespace
 
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
-                          const std::vector<MarkedFile>& files, std::string* error) {
+                          const std::vector<MarkedFile>& files, std::string* error,
+                          int64_t highest_patient_id) {
   Json::Value list(Json::arrayValue);
   for (const MarkedFile& file : files) {
     const std::wstring source = RelativeTo(file.source, archive_root);
@@ -111,6 +113,9 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
   Json::Value root(Json::objectValue);
   root[kFilesKey] = list;
   root[kStartedKey] = Json::Int64(base::NowSeconds());
+  if (highest_patient_id != kNoPatientId) {
+    root[kHighestPatientIdKey] = Json::Int64(highest_patient_id);
+  }
   std::string text;
   base::JsonToString(root, text);
 
@@ -122,7 +127,8 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
 }
 
 bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
-                         std::vector<MarkedFile>& files, std::string* error, int64_t* started) {
+                         std::vector<MarkedFile>& files, std::string* error, int64_t* started,
+                         int64_t* highest_patient_id) {
   std::string text;
   if (!base::ReadFileToString(base::JoinPath(backup_dir, kMigrationMarkerName), text, false)) {
     return Fail("the mark cannot be read", error);
@@ -141,6 +147,11 @@ bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& b
   }
   files = read;
   if (started) *started = root[kStartedKey].isInt64() ? root[kStartedKey].asInt64() : 0;
+  if (highest_patient_id) {
+    // A value that is no id says nothing: the earlier rule then holds.
+    const Json::Value& id = root[kHighestPatientIdKey];
+    *highest_patient_id = id.isInt64() && id.asInt64() >= 0 ? id.asInt64() : kNoPatientId;
+  }
   return true;
 }
 

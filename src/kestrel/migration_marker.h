@@ -25,21 +25,30 @@ struct MarkedFile {
   std::wstring backup_path;  // its place in the backup folder
 };
 
+// A mark that records no highest patient id (an earlier version's).
+constexpr int64_t kNoPatientId = -1;
+
 // Writes the mark into `backup_dir` so that it survives a power cut: the
 // file reaches the disk whole under its name, and so do the folders up to
-// the archive root. The mark holds the time it was written. Never replaces
-// an existing mark. False with `error` set when it could not be made.
+// the archive root. The mark holds the time it was written and, unless it
+// is kNoPatientId, the server's highest patient id before the migration's
+// first insert: every patient the migration registers has a higher id.
+// Never replaces an existing mark. False with `error` set when it could
+// not be made.
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
-                          const std::vector<MarkedFile>& files, std::string* error);
+                          const std::vector<MarkedFile>& files, std::string* error,
+                          int64_t highest_patient_id = kNoPatientId);
 
-// The mark's files, their paths made whole on `archive_root`, and (when
+// The mark's files, their paths made whole on `archive_root`, (when
 // `started` is given) the time it was written in seconds since the epoch,
-// 0 for a mark that does not say. False with `error` set when the mark
-// cannot be read, is not one of ours, or names a path outside the archive
-// root or a backup place outside `backup_dir`.
+// 0 for a mark that does not say, and (when `highest_patient_id` is given)
+// the server's highest patient id it records, kNoPatientId for a mark that
+// records none. False with `error` set when the mark cannot be read, is
+// not one of ours, or names a path outside the archive root or a backup
+// place outside `backup_dir`.
 bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
                          std::vector<MarkedFile>& files, std::string* error,
-                         int64_t* started = nullptr);
+                         int64_t* started = nullptr, int64_t* highest_patient_id = nullptr);
 
 bool HasMigrationMarker(const std::wstring& backup_dir);
 

@@ -125,37 +125,56 @@ void CloseBackupDir(const std::wstring& backup_dir) {
 }
 
 bool RecoverBackupDir(const std::wstring& archive_root, const std::wstring& backup_dir,
-                      int64_t* started) {
+                      int64_t* started, int64_t* highest_patient_id) {
   LOG_INFO("Found the backup folder {} of an interrupted migration.", U8(backup_dir));
   std::vector<MarkedFile> files;
   std::string error;
-  if (!ReadMigrationMarker(archive_root, backup_dir, files, &error, started)) {
+  if (!ReadMigrationMarker(archive_root, backup_dir, files, &error, started,
+                           highest_patient_id)) {
     LOG_ERROR("Cannot read the mark of the backup folder {} of an interrupted migration: {}.",
               U8(backup_dir), error);
     return false;
   }
   if (!MoveBackMissingOriginals(files, backup_dir)) return false;
   RemoveConversionOutput(backup_dir);
-  CloseBackupDir(backup_dir);
   return true;
 }
 
 }  // namespace
 
-bool RecoverInterruptedMigrations(const std::wstring& archive_root, int64_t* interrupted_since) {
+bool RecoverInterruptedMigrations(const std::wstring& archive_root, InterruptedMigrations* found) {
   TrackMethodLog track("kes::RecoverInterruptedMigrations");
-  if (interrupted_since) *interrupted_since = 0;
+  InterruptedMigrations recovered;
   std::vector<std::wstring> dirs;
   if (!FindMarkedBackupDirs(archive_root, dirs)) return false;
+  bool every_mark_has_an_id = true;
   for (const std::wstring& dir : dirs) {
     int64_t started = 0;
-    if (!RecoverBackupDir(archive_root, dir, &started)) return false;
-    if (interrupted_since && started != 0 &&
-        (*interrupted_since == 0 || started < *interrupted_since)) {
-      *interrupted_since = started;
+    int64_t highest_patient_id = kNoPatientId;
+    if (!RecoverBackupDir(archive_root, dir, &started, &highest_patient_id)) return false;
+    recovered.backup_dirs.push_back(dir);
+    if (started != 0 && (recovered.started == 0 || started < recovered.started)) {
+      recovered.started = started;
+    }
+    if (highest_patient_id == kNoPatientId) {
+      every_mark_has_an_id = false;
+    } else if (recovered.highest_patient_id == kNoPatientId ||
+               highest_patient_id < recovered.highest_patient_id) {
+      recovered.highest_patient_id = highest_patient_id;
     }
   }
+  if (!every_mark_has_an_id) recovered.highest_patient_id = kNoPatientId;
+  if (found) {
+    *found = recovered;
+  } else {
+    CloseRecoveredBackupDirs(recovered.backup_dirs);
+  }
   return true;
+}
+
+void CloseRecoveredBackupDirs(const std::vector<std::wstring>& backup_dirs) {
+  TrackMethodLog track("kes::CloseRecoveredBackupDirs");
+  for (const std::wstring& dir : backup_dirs) CloseBackupDir(dir);
 }
 
 bool HasInterruptedMigration(const std::wstring& archive_root) {

@@ -60,6 +60,12 @@ void Migrator::SetReporter(std::shared_ptr<Reporter> reporter) {
   reporter_ = std::move(reporter);
 }
 
+void Migrator::SetInterruptedRun(int64_t started, int64_t highest_patient_id) {
+  interrupted_run_start_ = started;
+  interrupted_highest_patient_id_ = highest_patient_id;
+  interrupted_run_ = started != 0 || highest_patient_id >= 0;
+}
+
 bool Migrator::IsReady() {
   kes::TrackMethodLog trace("kes::Migrator::IsReady");
   if (!creator_ || !validator_ || !quarantine_handler_ || !reporter_ || data_type_ == 0) {
@@ -143,6 +149,7 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
   if (!ListDirEntries(bucket, entries, &error)) {
     LOG_ERROR("List bucket folder failed. path:{}. Error: {}.", U8(bucket), error);
     ReportInvalidFolder(*reporter_, bucket);
+    NoteUnfinished(bucket, "The bucket could not be listed.");
   }
   for (const DirEntry& entry : entries) {
     const std::string path = U8(entry.path);
@@ -161,12 +168,31 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
 
 void Migrator::RecordInterruptedRegistration(const std::wstring& patient_dir) {
   database::Patient patient;
-  if (!creator_->GetRegisteredPatient(patient_dir, patient)) return;
-  std::tm created = patient.create_time;
-  created.tm_isdst = -1;  // the stored time is local; let the system say whether DST held
-  if (std::mktime(&created) < interrupted_run_start_) return;
+  switch (creator_->GetRegisteredPatient(patient_dir, patient)) {
+    case PatientDirLookup::kNotRegistered:
+      return;
+    case PatientDirLookup::kFailed:
+      // Whether its history row is missing stays unknown.
+      NoteUnfinished(patient_dir, "Its registered patient could not be read.");
+      return;
+    case PatientDirLookup::kRegistered:
+      break;
+  }
+  if (!RegisteredByInterruptedRun(patient)) return;
   const bool recorded = quarantine_handler_->HandleUnlessRecorded(patient_dir, &patient, database::Ok);
   NoteOutcome(patient_dir, recorded, false);
+}
+
+bool Migrator::RegisteredByInterruptedRun(const database::Patient& patient) const {
+  // Ids only grow: every patient the interrupted runs registered has an id
+  // above the highest one before their first insert.
+  if (interrupted_highest_patient_id_ >= 0) return patient.id > interrupted_highest_patient_id_;
+  // An earlier version's mark: a patient read from "FILEDATA.TXT" is
+  // created at the time of the run (one read from the journal keeps its
+  // legacy creation time, which this cannot tell).
+  std::tm created = patient.create_time;
+  created.tm_isdst = -1;  // the stored time is local; let the system say whether DST held
+  return std::mktime(&created) >= interrupted_run_start_;
 }
 
 void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
@@ -175,20 +201,17 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   switch (creator_->LookUpPatientDir(patient_dir)) {
     case PatientDirLookup::kRegistered:
       LOG_WARN("No need migrate lumaro patient. path:{}.", path);
-      if (interrupted_run_start_ != 0) RecordInterruptedRegistration(patient_dir);
+      if (interrupted_run_) RecordInterruptedRegistration(patient_dir);
       reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
       return;
-    case PatientDirLookup::kFailed: {
-      // The folder may be registered already: it stays where it is, and its
-      // history row and report line say why it was not migrated.
-      const bool recorded =
-          quarantine_handler_->Handle(patient_dir, nullptr, database::DatabaseError);
+    case PatientDirLookup::kFailed:
+      // The folder may be registered already: it stays where it is, without
+      // a history row, for the next run; its report line says why.
       reporter_->Report(patient_dir, nullptr, database::DatabaseError);
-      NoteOutcome(patient_dir, recorded, true);
+      NoteUnfinished(patient_dir, "Its registration could not be looked up.");
       LOG_WARN("Handle patient DIR end. path:{}, code:{}. Find patient dir failed.", path,
                static_cast<int>(database::DatabaseError));
       return;
-    }
     case PatientDirLookup::kNotRegistered:
       break;
   }
@@ -200,6 +223,7 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   if (!ListDirEntries(patient_dir, entries, &error)) {
     LOG_ERROR("Handle patient DIR end. path:{}. Cannot list the folder. Error: {}.", path, error);
     ReportInvalidFolder(*reporter_, patient_dir);
+    NoteUnfinished(patient_dir, "It could not be listed.");
     return;
   }
 
@@ -260,6 +284,11 @@ bool Migrator::ReadJournalPatient(const std::wstring& patient_dir,
     LOG_WARN("Handle patient DIR end. path:{}. Get patient from FILEDATA.TXT failed.", path);
     return false;
   }
+  if (IsLegacyReadFailure(code)) {
+    LeaveForNextRun(patient_dir, code);
+    LOG_WARN("Handle patient DIR end. path:{}, code:{}. Get patient failed.", path, code);
+    return false;
+  }
   ConvertPatientForReport(row, patient);
   const std::wstring moved = QuarantineFolder(patient_dir, &patient, code);
   LOG_WARN("Handle patient DIR end. path:{}, code:{}. Get patient failed.", U8(moved), code);
@@ -280,7 +309,11 @@ bool Migrator::ReadFileDataPatient(const std::wstring& patient_dir,
   }
   const int code = validator_->Validate(patient_dir);
   if (code == database::Ok || code == database::Duplicated) return true;
-  QuarantineFolder(patient_dir, &patient, code);
+  if (IsLegacyReadFailure(code)) {
+    LeaveForNextRun(patient_dir, code);
+  } else {
+    QuarantineFolder(patient_dir, &patient, code);
+  }
   LOG_WARN("Handle patient DIR end. path:{}, code:{}. Patient validation failed.", path, code);
   return false;
 }
@@ -302,6 +335,7 @@ bool Migrator::GetPatientFromFile(const std::wstring& patient_dir,
     // out (no rights, locked): the folder stays where it is.
     LOG_ERROR("Cannot read FILEDATA.TXT. path:{}. Error: {}.", U8(file_data->path), why);
     ReportInvalidFolder(*reporter_, patient_dir);
+    NoteUnfinished(patient_dir, "Its FILEDATA.TXT could not be read.");
     return false;
   }
   if (read == PatientFileRead::kInvalid) {
@@ -342,7 +376,7 @@ std::wstring Migrator::QuarantineFolder(const std::wstring& patient_dir,
     if (!recorded) {
       LOG_ERROR("Patient DIR not moved to quarantine. path:{}.", U8(patient_dir));
       reporter_->Report(patient_dir, patient, code);
-      NoteOutcome(patient_dir, false, code == database::DatabaseError);
+      NoteOutcome(patient_dir, false, false);
       return patient_dir;
     }
   }
@@ -350,15 +384,34 @@ std::wstring Migrator::QuarantineFolder(const std::wstring& patient_dir,
   KES_KILL_POINT("quarantine_moved");
   const bool recorded = quarantine_handler_->Handle(moved, patient, code);
   reporter_->Report(moved, patient, code);
-  NoteOutcome(moved, recorded, code == database::DatabaseError);
+  NoteOutcome(moved, recorded, false);
   return moved;
 }
 
+bool Migrator::IsLegacyReadFailure(int code) const {
+  return code == database::DatabaseError && validator_->ReadFailedOnMachine();
+}
+
+void Migrator::LeaveForNextRun(const std::wstring& patient_dir, int code) {
+  reporter_->Report(patient_dir, nullptr, code);
+  NoteUnfinished(patient_dir, "The legacy database could not be read.");
+}
+
 void Migrator::NoteOutcome(const std::wstring& patient_dir, bool recorded, bool server_failed) {
-  if (recorded && !server_failed) return;
+  if (server_failed) {
+    NoteUnfinished(patient_dir, "The server failed it.");
+  } else if (!recorded && quarantine_handler_->RecordFailedOnServer()) {
+    NoteUnfinished(patient_dir, "Its history row was not written.");
+  } else if (!recorded) {
+    // No later run could write it either.
+    LOG_ERROR("Patient DIR without its history row: the server refused the row. path:{}.",
+              U8(patient_dir));
+  }
+}
+
+void Migrator::NoteUnfinished(const std::wstring& patient_dir, const char* why) {
   ++unfinished_folders_;
-  LOG_ERROR("Patient DIR not finished. path:{}. {}", U8(patient_dir),
-            recorded ? "The server failed it." : "Its history row was not written.");
+  LOG_ERROR("Patient DIR not finished. path:{}. {}", U8(patient_dir), why);
 }
 
 void Migrator::ReportEmpty(const std::wstring& patient_dir) {

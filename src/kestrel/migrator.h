@@ -34,17 +34,20 @@ class Migrator {
   void SetValidator(std::shared_ptr<PatientValidator> validator);
   void SetQuarantineHandler(std::shared_ptr<QuarantineHandler> quarantine_handler);
   void SetReporter(std::shared_ptr<Reporter> reporter);
-  // When an interrupted migration of the archive began (seconds since the
-  // epoch), 0 when none did: a folder whose patient that run registered may
-  // lack the history row the run was stopped before writing.
-  void SetInterruptedRunStart(int64_t seconds) { interrupted_run_start_ = seconds; }
+  // What the interrupted migrations that this run completes recorded: the
+  // server's highest patient id before their first insert
+  // (kNoPatientId when a mark records none) and when the earliest began
+  // (seconds since the epoch). A folder whose patient they registered may
+  // lack the history row a run was stopped before writing.
+  void SetInterruptedRun(int64_t started, int64_t highest_patient_id);
 
   // Every handler set, a known data type and an existing archive root.
   bool IsReady();
   // False when not ready; true once every folder has been handled.
   bool Run();
   // The folders of the run that the server or the machine failed, or whose
-  // history row could not be written: a later run must handle them again.
+  // history row the server or the machine failed: a later run must handle
+  // them again. A patient's own bad data never counts here.
   int unfinished_folders() const { return unfinished_folders_; }
 
  protected:
@@ -65,10 +68,11 @@ class Migrator {
 
  private:
   void CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs);
-  // The history row of a registered folder whose patient the interrupted
-  // run created, when it has none; a folder registered before that run is
-  // someone else's and left alone.
+  // The status-0 history row of a registered folder whose patient an
+  // interrupted run created, when it has none; a folder registered before
+  // those runs is someone else's and left alone.
   void RecordInterruptedRegistration(const std::wstring& patient_dir);
+  bool RegisteredByInterruptedRun(const database::Patient& patient) const;
   bool ReadJournalPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
                           database::Patient& patient);
   bool ReadFileDataPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
@@ -80,9 +84,15 @@ class Migrator {
   // The first free name for the folder in the quarantine folder.
   std::wstring QuarantineTarget(const std::wstring& patient_dir) const;
   void ReportEmpty(const std::wstring& patient_dir);
-  // Counts the folder as unfinished unless its outcome was recorded and is
-  // not the server's fault.
+  // A 9 of the validator that the machine caused: the folder's data may
+  // well be sound.
+  bool IsLegacyReadFailure(int code) const;
+  // Reports the folder, which stays where it is without a history row.
+  void LeaveForNextRun(const std::wstring& patient_dir, int code);
+  // Counts the folder as unfinished when the server failed it or failed its
+  // history row; a row the server refused for its data is only logged.
   void NoteOutcome(const std::wstring& patient_dir, bool recorded, bool server_failed);
+  void NoteUnfinished(const std::wstring& patient_dir, const char* why);
   void RestorePatientPhoto(const std::wstring& moved, const std::wstring& original,
                            database::Patient& patient);
 
@@ -94,7 +104,9 @@ class Migrator {
   std::shared_ptr<PatientValidator> validator_;
   std::shared_ptr<PatientCreator> creator_;
   int unfinished_folders_ = 0;
+  bool interrupted_run_ = false;
   int64_t interrupted_run_start_ = 0;
+  int64_t interrupted_highest_patient_id_ = -1;
 };
 
 }  // namespace kes

@@ -60,7 +60,7 @@ database::RepairHistory Quarantine::MakeRow(const std::wstring& patient_dir,
 int Quarantine::Insert(const database::RepairHistory& history) {
   database::RepairHistoryDao dao(kMigrationDatabase);
   int new_id = 0;
-  if (!dao.Create(history, new_id) || new_id == 0) {
+  if (!dao.Create(history, new_id, &failed_on_server_) || new_id == 0) {
     // The folder is named so that a missing history row can be found.
     LOG_ERROR("Create history failed. patient_dir: {}.", base::WideToUtf8(history.patient_dir));
     return 0;
@@ -76,6 +76,7 @@ bool Quarantine::HandleMoving(const std::wstring& target, const database::Patien
   // happened: the run that wrote it was stopped in between.
   database::RepairHistoryDao dao(kMigrationDatabase);
   int id = 0;
+  failed_on_server_ = false;
   if (dao.FindSame(history, id) && id != 0) {
     LOG_INFO("History row {} of an interrupted run names {} already.", id,
              base::WideToUtf8(history.patient_dir));
@@ -98,7 +99,10 @@ bool Quarantine::Handle(const std::wstring& patient_dir, const database::Patient
     if (patient_dir == target) return true;  // the row names the folder already
     const std::wstring stored =
         base::RebasePath(patient_dir, archive_root_, database::kImageRepoPlaceholder);
-    if (database::RepairHistoryDao(kMigrationDatabase).UpdatePatientDir(id, stored)) return true;
+    if (database::RepairHistoryDao(kMigrationDatabase)
+            .UpdatePatientDir(id, stored, &failed_on_server_)) {
+      return true;
+    }
     LOG_ERROR("Correct history row {} to patient_dir {} failed.", id, base::WideToUtf8(stored));
     return false;
   }
@@ -110,7 +114,9 @@ bool Quarantine::HandleUnlessRecorded(const std::wstring& patient_dir,
   kes::TrackMethodLog trace("kes::Quarantine::HandleUnlessRecorded");
   const database::RepairHistory history = MakeRow(patient_dir, patient, code);
   int id = 0;
-  if (!database::RepairHistoryDao(kMigrationDatabase).FindSame(history, id)) {
+  if (!database::RepairHistoryDao(kMigrationDatabase)
+           .FindWithStatus(history.patient_dir, history.qora_repo_uid, history.status, id,
+                           &failed_on_server_)) {
     LOG_ERROR("Look up history failed. patient_dir: {}.", base::WideToUtf8(history.patient_dir));
     return false;
   }

@@ -40,8 +40,11 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // row could not be written or corrected.
   bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
+  // Writes the folder's row unless a row of the folder with the same
+  // status is there already, whatever patient summary it holds.
   bool HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
                             int code) override;
+  bool RecordFailedOnServer() override { return failed_on_server_; }
 
   const std::wstring& repo_uid() const { return repo_uid_; }
 
@@ -56,6 +59,8 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // The row HandleMoving wrote for the folder Handle is called for next.
   std::wstring moving_target_;
   int moving_row_id_ = 0;
+  // Whose the last failure to record was.
+  bool failed_on_server_ = false;
 };
 
 // The archive's repository uid, read as the repository's own row reads it

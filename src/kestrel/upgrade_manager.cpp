@@ -244,7 +244,7 @@ int UpgradeManager::RecoverEarlierRuns() {
   kes::TrackMethodLog trace("kes::UpgradeManager::RecoverEarlierRuns");
   if (check_mode_ && HasInterruptedMigration(archive_root_)) return kInterruptedMigrationCode;
   const bool recovered = RecoverSanityCheckDir(archive_root_) &&
-                         (check_mode_ || RecoverInterruptedMigrations(archive_root_, &interrupted_since_));
+                         (check_mode_ || RecoverInterruptedMigrations(archive_root_, &interrupted_));
   return recovered ? 0 : 5;
 }
 
@@ -267,10 +267,20 @@ bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
     return false;
   }
   if (!had_quarantine_dir) made_quarantine_dir_ = quarantine_dir;
+  std::shared_ptr<HvServerPatientDbHandler> server;
   try {
-    creator = std::make_shared<HvServerPatientDbHandler>(server_name, archive_root_);
+    server = std::make_shared<HvServerPatientDbHandler>(server_name, archive_root_);
   } catch (const std::exception& e) {
     LOG_ERROR("{}", e.what());
+    error_code_ = 3;
+    return false;
+  }
+  creator = server;
+  // A run that completes interrupted ones keeps what they recorded, so
+  // that a stop of this run loses none of their patients.
+  if (!interrupted_.backup_dirs.empty()) {
+    mark_patient_id_ = interrupted_.highest_patient_id;
+  } else if (!server->GetHighestPatientId(mark_patient_id_)) {
     error_code_ = 3;
     return false;
   }
@@ -327,7 +337,9 @@ bool UpgradeManager::PrepareMigrator() {
   migrator_->SetValidator(vandle_db_handler_);
   migrator_->SetQuarantineHandler(quarantine_handler);
   migrator_->SetReporter(reporter_);
-  migrator_->SetInterruptedRunStart(interrupted_since_);
+  if (!interrupted_.backup_dirs.empty()) {
+    migrator_->SetInterruptedRun(interrupted_.started, interrupted_.highest_patient_id);
+  }
   return true;
 }
 
@@ -340,6 +352,9 @@ bool UpgradeManager::DoUpgrade() {
   // Patients are registered from here on: the legacy store stays in the
   // backup folder whatever happens next.
   store_restorable_ = false;
+  // This run's mark now stands for the runs it completed.
+  CloseRecoveredBackupDirs(interrupted_.backup_dirs);
+  interrupted_.backup_dirs.clear();
   if (migrator_->unfinished_folders() == 0 && reporter_->written_whole() && !LogWriteFailed()) {
     return true;
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kestrel/backup_action.h"
+#include "kestrel/migration_recovery.h"
 #include "platform/archive_lock.h"
 
 namespace kes {
@@ -146,8 +147,11 @@ class UpgradeManager {
   // The quarantine folder when this run made it: a run that fails before
   // anything was migrated leaves no empty one behind.
   std::wstring made_quarantine_dir_;
-  // When the interrupted migration this run completes began; 0 for none.
-  int64_t interrupted_since_ = 0;
+  // What the interrupted migrations this run completes recorded; their
+  // backup folders keep their marks until this run's walk is done.
+  InterruptedMigrations interrupted_;
+  // The server's highest patient id that this run's mark records.
+  int64_t mark_patient_id_ = kNoPatientId;
 };
 
 }  // namespace kes

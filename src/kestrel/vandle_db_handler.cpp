@@ -1,10 +1,12 @@
 #include "kestrel/vandle_db_handler.h"
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <sqlite3.h>
 
 #include "base/code_page.h"
 #include "base/file_util.h"
@@ -65,6 +67,19 @@ const char kPhotoSql[] = "SELECT photo FROM v$internal_patient WHERE pt_key=:pt_
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Runs the statement and reads its first row, if any, then steps past its
+// end: a statement left on a row would hold its read transaction, and every
+// later statement would read that old snapshot from the cache, never
+// noticing a file that can no longer be read.
+bool ExecuteForOneRow(soci::statement& statement, const std::function<void()>& on_row) {
+  statement.execute(false);
+  if (!statement.fetch()) return false;
+  on_row();
+  while (statement.fetch()) {
+  }
+  return true;
+}
+
 // Whether `path` begins with the whole of `root`: "/x/Archive2/P7" holds the
 // text "/x/Archive" but lies outside that folder.
 bool StartsWithRoot(const std::string& path, const std::string& root) {
@@ -124,7 +139,7 @@ bool VandlePatientDbHandler::Open() {
     queries->find_by_dir->execute(false);
     while (queries->find_by_dir->fetch()) {
     }
-    queries->count_patients->execute(true);
+    ExecuteForOneRow(*queries->count_patients, [] {});
     queries_ = std::move(queries);
     return true;
   } catch (const std::exception& e) {
@@ -155,6 +170,7 @@ bool VandlePatientDbHandler::GetPatientsByDir(const std::wstring& patient_dir,
     return true;
   } catch (const std::exception& e) {
     LOG_ERROR("Operate database failed. Error: {}.", e.what());
+    read_failed_on_machine_ = IsMachineReadFailure(e);
     return false;
   }
 }
@@ -174,6 +190,7 @@ bool VandlePatientDbHandler::ArePatientsSame(const std::vector<VandlePatient>& r
 
 int VandlePatientDbHandler::Validate(const std::wstring& patient_dir) {
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::Validate");
+  read_failed_on_machine_ = false;
   std::vector<VandlePatient> rows;
   if (!GetPatientsByDir(patient_dir, rows)) {
     LOG_ERROR("Get patients by dir failed.");
@@ -186,6 +203,7 @@ int VandlePatientDbHandler::Validate(const std::wstring& patient_dir) {
 int VandlePatientDbHandler::GetPatient(const std::wstring& patient_dir,
                                        VandlePatient& patient) {
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatient");
+  read_failed_on_machine_ = false;
   std::vector<VandlePatient> rows;
   if (!GetPatientsByDir(patient_dir, rows)) {
     LOG_ERROR("Get patients by dir failed.");
@@ -195,6 +213,7 @@ int VandlePatientDbHandler::GetPatient(const std::wstring& patient_dir,
   patient = rows.front();
   patient.active_path = base::WideToUtf8(patient_dir);
   patient.photo = GetPatientPhoto(patient.pt_key, patient_dir);
+  if (read_failed_on_machine_) return 9;
   if (rows.size() == 1) return 0;
   return ArePatientsSame(rows) ? 6 : 7;
 }
@@ -263,16 +282,17 @@ bool VandlePatientDbHandler::FindPatientPhotoName(int pt_key, std::string& name)
     }
     q.photo_key = pt_key;
     q.photo_indicator = soci::i_null;
-    const bool found = q.find_photo->execute(true);
-    if (found && q.photo_indicator != soci::i_null) {
+    ExecuteForOneRow(*q.find_photo, [&q, &name] {
+      if (q.photo_indicator == soci::i_null) return;
       // The whole value, whatever its length.
       std::string value(q.photo->get_len(), '\0');
       if (!value.empty()) q.photo->read(0, &value[0], value.size());
       name = value;
-    }
+    });
     return true;
   } catch (const std::exception& e) {
     LOG_ERROR("Operator database failed. Error: {}.", e.what());
+    read_failed_on_machine_ = IsMachineReadFailure(e);
     return false;
   }
 }
@@ -282,11 +302,27 @@ int VandlePatientDbHandler::GetPatientTotalNumber() {
   try {
     if (!queries_) throw std::runtime_error("the database is not open");
     queries_->count = 0;
-    queries_->count_patients->execute(true);
+    ExecuteForOneRow(*queries_->count_patients, [] {});
     return queries_->count;
   } catch (const std::exception& e) {
     LOG_ERROR("Operate database failed. Error: {}.", e.what());
     return 0;
+  }
+}
+
+bool IsMachineReadFailure(const std::exception& error) {
+  const auto* sqlite = dynamic_cast<const soci::sqlite3_soci_error*>(&error);
+  if (sqlite == nullptr) return false;
+  switch (sqlite->result() & 0xFF) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+      return true;
+    default:
+      return false;
   }
 }
 

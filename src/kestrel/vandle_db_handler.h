@@ -6,6 +6,7 @@
 // under that folder, decides whether they are one patient, copies of one
 // patient or different patients, and hands the first row on.
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,12 @@ class VandlePatientDbHandler : public DataBaseHandler, public PatientValidator {
   int Validate(const std::wstring& patient_dir) override;
   // As Validate, and 5 when the folder has no row; `patient` then stays
   // untouched. Otherwise `patient` holds the first row, its folder and its
-  // photo path.
+  // photo path. 9 also when the photo's name could not be read for the
+  // machine's sake: a patient migrated without it would lose it for good.
   int GetPatient(const std::wstring& patient_dir, VandlePatient& patient) override;
+  // Whether the last Validate or GetPatient that gave 9 failed because the
+  // database could not be read (IsMachineReadFailure).
+  bool ReadFailedOnMachine() override { return read_failed_on_machine_; }
 
   // The live patients with an active folder, each counted once; 0 on
   // failure.
@@ -61,8 +66,15 @@ class VandlePatientDbHandler : public DataBaseHandler, public PatientValidator {
   std::string archive_root_;
   // Detected on the first photo lookup, for this archive only.
   int trq_version_ = -1;
+  bool read_failed_on_machine_ = false;
   std::unique_ptr<Queries> queries_;
 };
+
+// Whether a statement on the legacy database failed because the machine
+// could not serve it (SQLite's I/O error, a full disk, a file it cannot
+// open, a lock held beyond the busy time-out, no memory) rather than
+// because of the rows it met.
+bool IsMachineReadFailure(const std::exception& error);
 
 // True for a plain file name: not empty, not "." or "..", and without a
 // separator, a drive colon or a NUL byte.

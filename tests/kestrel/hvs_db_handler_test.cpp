@@ -67,6 +67,21 @@ TEST_F(HvsDbHandlerTest, EmptyIdGetsAGeneratedOne) {
   EXPECT_EQ(stored, patient.dicom_patient_id);
 }
 
+// What a migration's mark records before its first insert: every patient
+// it registers gets a higher id.
+TEST_F(HvsDbHandlerTest, HighestPatientIdIsZeroForNoneAndTheLastOtherwise) {
+  int64_t highest = -1;
+  ASSERT_TRUE(handler_->GetHighestPatientId(highest));
+  EXPECT_EQ(highest, 0);
+  database::Patient first = MakePatient(L"P1");
+  database::Patient second = MakePatient(L"P2");
+  ASSERT_EQ(handler_->Create(first, Folder("P1")), database::Ok);
+  ASSERT_EQ(handler_->Create(second, Folder("P2")), database::Ok);
+  ASSERT_TRUE(handler_->GetHighestPatientId(highest));
+  EXPECT_EQ(highest, QueryInt("QORA", "SELECT MAX(id) FROM patient"));
+  EXPECT_EQ(highest, QueryInt("QORA", "SELECT id FROM patient WHERE dicom_patient_id=N'P2'"));
+}
+
 TEST_F(HvsDbHandlerTest, OnlyALivePatientsIdIsReplaced) {
   database::Patient live = MakePatient(L"LIVE1");
   database::Patient gone = MakePatient(L"GONE1");
@@ -167,6 +182,12 @@ TEST_F(HvsDbHandlerTest, OverLongValueIsAFailedCreate) {
       EXPECT_TRUE(log.HasLine("ERROR", "failed. Error: ", "String or binary data would be truncated"))
           << log.Text();
       EXPECT_FALSE(handler_->CreateFailedOnServer());
+      // Traced like every other method of the writer.
+      for (const char* method : {"InsertFailed", "CreateFailedOnServer"}) {
+        const std::string name = std::string("kes::HvServerPatientDbHandler::") + method + "()";
+        EXPECT_TRUE(log.HasLine("DEBUG", "Enter : " + name)) << method;
+        EXPECT_TRUE(log.HasLine("DEBUG", "Leave : " + name)) << method;
+      }
     }
   }
 }
@@ -262,12 +283,21 @@ TEST_F(HvsDbHandlerTest, OnlyAnActiveFolderOfThisRepositoryIsRegistered) {
 TEST_F(HvsDbHandlerTest, FailedFolderLookupIsToldApart) {
   database::Patient patient = MakePatient(L"P1");
   ASSERT_EQ(handler_->Create(patient, Folder("P1")), database::Ok);
+  database::Patient registered;
+  EXPECT_EQ(handler_->GetRegisteredPatient(Folder("P2"), registered),
+            kes::PatientDirLookup::kNotRegistered);
+  ASSERT_EQ(handler_->GetRegisteredPatient(Folder("P1"), registered),
+            kes::PatientDirLookup::kRegistered);
+  EXPECT_EQ(registered.dicom_patient_id, L"P1");
   testing_support::BreakColumnCollation(DatabaseFile("QORA"), "patient_dir", "path");
 
   ScopedLogCapture log;
   EXPECT_EQ(handler_->LookUpPatientDir(Folder("P1")), kes::PatientDirLookup::kFailed);
   EXPECT_FALSE(handler_->IsPatientDirExisted(Folder("P1")));
   EXPECT_TRUE(log.HasLine("ERROR", "Failed to find patient dir in DB. Error: "));
+  // Nor may a registered patient that cannot be read pass for none.
+  EXPECT_EQ(handler_->GetRegisteredPatient(Folder("P1"), registered),
+            kes::PatientDirLookup::kFailed);
 }
 
 // A patient id that cannot be checked is not stored: it may be a live

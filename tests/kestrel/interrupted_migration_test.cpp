@@ -7,17 +7,21 @@
 // end. After the completing run the archive and the databases
 // must be as a migration that was never interrupted leaves them.
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include "base/code_page.h"
 #include "kestrel/support/file_tree.h"
@@ -26,6 +30,7 @@
 #include "kestrel/support/server_test.h"
 #include "support/child_end.h"
 #include "support/child_process.h"
+#include "support/hold_pipe.h"
 #include "support/small_file_system.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +44,10 @@ using testing_support::WriteFile;
 constexpr int kJournalFolders = 24;
 constexpr int kTableFolders = 18;
 const char kMarkerName[] = "migration_in_progress.json";
+const char kMigratedList[] = "DVD_TRQ/MigratedDBPaths.txt";
+const char kUnfinishedText[] =
+    "The migration could not record every patient folder; run the migration again to complete "
+    "it.";
 
 struct KillCase {
   int generation;
@@ -109,6 +118,29 @@ class MigrationRunTest : public testing_support::ServerTest {
     return testing_support::RunChild(run);
   }
 
+  // A run held at `point` while `change` alters what it is about to read.
+  testing_support::ChildResult RunKestrelChangedAt(const std::string& point,
+                                                  const std::function<void()>& change) {
+    testing_support::HoldPipe pipe(temp_.path());
+    testing_support::ChildRun run;
+    run.arguments = {KESTREL_KILLABLE_BINARY, "-f", archive_.string()};
+    run.environment = {"KESTREL_HOLD_AT=" + point, "KESTREL_HOLD_FIFO=" + pipe.name()};
+    testing_support::ChildResult result;
+    std::atomic<bool> ended{false};
+    std::thread child([&] {
+      result = testing_support::RunChild(run);
+      ended = true;
+      pipe.Unblock();
+    });
+    pipe.WaitForReader();
+    const bool held = !ended;
+    if (held) change();
+    pipe.Close();
+    child.join();
+    EXPECT_TRUE(held) << point << " was not reached:\n" << result.out << result.err;
+    return result;
+  }
+
   fs::path BackupRoot() const { return archive_ / ".data" / "backup"; }
 
   std::vector<fs::path> MarkedBackupDirs() const {
@@ -119,15 +151,20 @@ class MigrationRunTest : public testing_support::ServerTest {
     return marked;
   }
 
-  // What a kill leaves: the one backup folder of the run still marked, and
-  // for a kill during the backup, the files moved so far in it and the
-  // others still in the archive.
-  void ExpectInterrupted(const std::string& kill) {
+  // What a kill leaves: the backup folder of the run still marked (and
+  // those of the runs it was completing, until its walk is done), and for a
+  // kill during the backup, the files moved so far in it and the others
+  // still in the archive.
+  void ExpectInterrupted(const std::string& kill, size_t runs = 1) {
     const std::vector<fs::path> marked = MarkedBackupDirs();
-    ASSERT_EQ(marked.size(), 1u) << "after " << kill;
+    ASSERT_GE(marked.size(), 1u) << "after " << kill;
+    ASSERT_LE(marked.size(), runs) << "after " << kill;
     int moved = 0;
     for (const std::string& file : legacy_files_) {
-      const bool in_backup = fs::exists(marked[0] / fs::path(file).filename());
+      int copies = 0;
+      for (const fs::path& dir : marked) copies += fs::exists(dir / fs::path(file).filename());
+      const bool in_backup = copies > 0;
+      EXPECT_LE(copies, 1) << file << " after " << kill;
       EXPECT_NE(in_backup, fs::exists(archive_ / file)) << file << " after " << kill;
       moved += in_backup ? 1 : 0;
     }
@@ -273,17 +310,13 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
       if (entry.second == 0) {
         ExpectRegisteredOnce(folder);
         // Its one status-0 history row, also when the run that registered
-        // it was stopped before writing the row: a patient read from
-        // "FILEDATA.TXT" is created at the time of the run. (One read from
-        // the journal keeps its legacy creation time, which tells nothing of
-        // the run that registered it.)
-        if (generation_ == 1) {
-          EXPECT_EQ(Count("Migration",
-                          "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
-                          Stored(folder)),
-                    1)
-              << folder;
-        }
+        // it was stopped before writing the row, whatever creation time its
+        // patient keeps.
+        EXPECT_EQ(Count("Migration",
+                        "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status=0",
+                        Stored(folder)),
+                  1)
+            << folder;
         ++created;
       } else {
         EXPECT_EQ(Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path",
@@ -339,11 +372,12 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
 }
 
 TEST_P(InterruptedMigrationTest, NextRunCompletesTheMigration) {
+  size_t runs = 0;
   for (const std::string& kill : GetParam().kills) {
     const testing_support::ChildResult killed = RunKestrel(kill);
     ASSERT_TRUE(testing_support::WasKilled(killed))
         << kill << " was not reached:\n" << killed.out << killed.err;
-    ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill));
+    ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill, ++runs));
   }
   ExpectNextRunCompletes();
 }
@@ -355,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{3, {"photo_moved:2"}}, KillCase{3, {"patient_inserted:4"}},
                     KillCase{3, {"quarantine_row:1"}}, KillCase{3, {"quarantine_moved:2"}},
                     KillCase{3, {"migration_run:1"}},
-                    KillCase{3, {"conversion:1", "recovery_moved:1"}}),
+                    KillCase{3, {"conversion:1", "recovery_moved:1"}},
+                    KillCase{3, {"patient_inserted:4", "folder_handled:2"}},
+                    KillCase{3, {"patient_inserted:2", "patient_inserted:3"}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,8 +401,110 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{1, {"folder_handled:5"}}, KillCase{1, {"photo_moved:1"}},
                     KillCase{1, {"patient_inserted:3"}}, KillCase{1, {"quarantine_row:2"}},
                     KillCase{1, {"quarantine_moved:1"}}, KillCase{1, {"migration_run:1"}},
-                    KillCase{1, {"folder_handled:3", "recovery_moved:2"}}),
+                    KillCase{1, {"folder_handled:3", "recovery_moved:2"}},
+                    KillCase{1, {"patient_inserted:3", "folder_handled:1"}}),
     CaseName);
+
+// The causes of a status 9, each with the run's exit code and where the
+// folder ends. A legacy row that cannot be read for its content (a NULL
+// guid; in generation 1 the row that fails the folder's validation) is the
+// patient's data: the folder goes into "Quarantine" with its status-9 row
+// and the run succeeds. A legacy database that can no longer be read and a
+// lost server are the machine's: the folders they fail stay where they are
+// without a history row (a failed insert keeps its own), the run ends
+// unfinished, and the next run completes the migration.
+struct NineCase {
+  std::string name;
+  int generation;
+  std::string null_guid_at;    // the run is held there while one row loses its guid
+  std::string unreadable_at;   // the legacy database's disk goes away there
+  std::string server_lost_at;  // the connection to "QORA" is lost there
+};
+
+void PrintTo(const NineCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusNineTest : public MigrationRunTest, public testing::WithParamInterface<NineCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+    SetUpArchive(GetParam().generation);
+  }
+
+  // In the first folder that would be created from its one legacy row, that
+  // row loses its guid; the folder's name, or empty.
+  std::string DropGuid() {
+    const std::vector<fs::path> marked = MarkedBackupDirs();
+    if (marked.size() != 1u) return "";
+    soci::session db(soci::sqlite3, (marked[0] / "DBFromJournal" / "patient.db").string());
+    for (const auto& entry : sample_.outcomes) {
+      if (entry.second != 0) continue;
+      std::string path = "%AR%\\" + entry.first;
+      for (char& c : path) c = c == '/' ? '\\' : c;
+      int rows = 0;
+      db << "SELECT COUNT(*) FROM ptdir WHERE path=:path", soci::use(path, "path"), soci::into(rows);
+      if (rows != 1) continue;
+      db << "UPDATE patient SET guid=NULL WHERE pt_key IN (SELECT pt_key FROM ptdir WHERE "
+            "path=:path)",
+          soci::use(path, "path");
+      return entry.first;
+    }
+    return "";
+  }
+};
+
+TEST_P(StatusNineTest, ExitCodeAndPlaceOfTheFolder) {
+  const NineCase& c = GetParam();
+  testing_support::ChildResult first;
+  if (!c.null_guid_at.empty()) {
+    std::string folder;
+    first = RunKestrelChangedAt(c.null_guid_at, [&] { folder = DropGuid(); });
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(first.exited) << first.err;
+    EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+    sample_.outcomes[folder] = 9;
+    ExpectCompleted(0, 0);
+    return;
+  }
+
+  {
+    testing_support::ScopedEnv unreadable("KESTREL_LEGACY_UNREADABLE_AT", c.unreadable_at);
+    testing_support::ScopedEnv lost("KESTREL_SERVER_LOST_AT", c.server_lost_at);
+    first = RunKestrel("");
+  }
+  ASSERT_TRUE(first.exited) << first.err;
+  EXPECT_EQ(first.exit_code, testing_support::MinusOneExitCode()) << first.out << first.err;
+  EXPECT_NE(ReadOnlyReport().find(kUnfinishedText), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(ExpectInterrupted("after the failure"));
+  // The folders that the failure met are in place, neither registered nor
+  // quarantined, without a history row but that of a failed insert.
+  int left = 0;
+  for (const auto& entry : sample_.outcomes) {
+    if (entry.second == 2 || !fs::exists(archive_ / entry.first)) continue;
+    if (Count("QORA", "SELECT COUNT(*) FROM patient_dir WHERE path=:path", Stored(entry.first)) > 0) {
+      continue;
+    }
+    ++left;
+    EXPECT_EQ(Count("Migration", "SELECT COUNT(*) FROM history WHERE patient_dir=:path AND status!=9",
+                    Stored(entry.first)),
+              0)
+        << entry.first;
+  }
+  EXPECT_GT(left, 0);
+  // Only the insert the server failed left a row: its status 9.
+  EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history WHERE status=9"),
+            c.server_lost_at.empty() ? 0 : 1);
+
+  ASSERT_NO_FATAL_FAILURE(ExpectNextRunCompletes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StatusNineTest,
+    testing::Values(NineCase{"gen3_null_guid", 3, "conversion:1", "", ""},
+                    NineCase{"gen1_failed_validation", 1, "conversion:2", "", ""},
+                    NineCase{"gen3_legacy_unreadable", 3, "", "folder_handled:6", ""},
+                    NineCase{"gen1_legacy_unreadable", 1, "", "folder_handled:5", ""},
+                    NineCase{"gen3_server_lost", 3, "", "", "photo_moved:1"}),
+    [](const testing::TestParamInfo<NineCase>& info) { return info.param.name; });
 
 // The server's disk fills up at a point of a migration: the run goes on to
 // its end but must not count as a success. It ends as a killed run does,
@@ -392,10 +530,6 @@ std::string FullDiskCaseName(const testing::TestParamInfo<FullDiskCase>& info) {
   return name;
 }
 
-const char kMigratedList[] = "DVD_TRQ/MigratedDBPaths.txt";
-const char kUnfinishedText[] =
-    "The migration could not record every patient folder; run the migration again to complete "
-    "it.";
 
 class FullDiskMigrationTest : public MigrationRunTest,
                               public testing::WithParamInterface<FullDiskCase> {

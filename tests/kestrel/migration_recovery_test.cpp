@@ -56,14 +56,16 @@ class MigrationRecoveryTest : public ::testing::Test {
 
   // Marks the backup folder for the files (relative to the root), each
   // backed up under its own name.
-  void Mark(const std::vector<std::string>& sources) {
-    fs::create_directories(Path(kBackup));
+  void Mark(const std::vector<std::string>& sources, const std::string& backup = kBackup,
+            int64_t highest_patient_id = kes::kNoPatientId) {
+    fs::create_directories(Path(backup));
     std::vector<kes::MarkedFile> files;
     for (const std::string& source : sources) {
-      files.push_back({Wide(source), Wide(kBackup + "/" + fs::path(source).filename().string())});
+      files.push_back({Wide(source), Wide(backup + "/" + fs::path(source).filename().string())});
     }
     std::string error;
-    ASSERT_TRUE(kes::WriteMigrationMarker(Root(), Wide(kBackup), files, &error)) << error;
+    ASSERT_TRUE(kes::WriteMigrationMarker(Root(), Wide(backup), files, &error, highest_patient_id))
+        << error;
   }
 
   TempDir temp_;
@@ -89,6 +91,82 @@ TEST_F(MigrationRecoveryTest, MarkerListsTheFilesRelativeToTheRoot) {
 
   // A folder is marked once.
   EXPECT_FALSE(kes::WriteMigrationMarker(temp_.Wide("Moved"), moved_backup, files, &error));
+}
+
+// The server's highest patient id before a migration's first insert: what
+// the mark records is read back, and a mark without it (an earlier
+// version's) or with something else in its place records none.
+TEST_F(MigrationRecoveryTest, MarkerKeepsTheHighestPatientId) {
+  const struct {
+    const char* text;  // the member as written, or empty for Mark's own
+    int64_t written;
+    int64_t read;
+  } cases[] = {
+      {"", 0, 0},
+      {"", 41, 41},
+      {"", kes::kNoPatientId, kes::kNoPatientId},
+      {R"("highest_patient_id": "41", )", 0, kes::kNoPatientId},
+      {R"("highest_patient_id": -5, )", 0, kes::kNoPatientId},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << c.written);
+    fs::remove_all(temp_.path() / "Archive");
+    if (*c.text == '\0') {
+      Mark({"PATIENTS.DBF"}, kBackup, c.written);
+    } else {
+      WriteFile(Path(kBackup + "/migration_in_progress.json"),
+                std::string("{") + c.text + R"("files": []})");
+    }
+    std::vector<kes::MarkedFile> files;
+    std::string error;
+    int64_t started = -1;
+    int64_t highest = 12345;
+    ASSERT_TRUE(kes::ReadMigrationMarker(Root(), Wide(kBackup), files, &error, &started, &highest))
+        << error;
+    EXPECT_EQ(highest, c.read);
+  }
+}
+
+// A run that completes interrupted migrations learns the lowest highest
+// patient id that their marks record and their earliest start, and the
+// marks stay until it closes the folders, once its own mark holds that.
+TEST_F(MigrationRecoveryTest, RecoveredMarksStayUntilTheCompletingRunClosesThem) {
+  const std::string second = ".data/backup/7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  const struct {
+    const char* what;
+    int64_t first_id;
+    int64_t second_id;
+    int64_t lowest;
+  } cases[] = {
+      {"both record one", 40, 25, 25},
+      {"one records none", 40, kes::kNoPatientId, kes::kNoPatientId},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(temp_.path() / "Archive");
+    Mark({"PATIENTS.DBF"}, kBackup, c.first_id);
+    Make({{kBackup + "/PATIENTS.DBF", "dbf"}});
+    Mark({"PATIENTS.cdx"}, second, c.second_id);
+    Make({{second + "/PATIENTS.cdx", "cdx"}});
+    kes::InterruptedMigrations found;
+    ASSERT_TRUE(kes::RecoverInterruptedMigrations(Root(), &found));
+    EXPECT_EQ(found.highest_patient_id, c.lowest);
+    EXPECT_NE(found.started, 0);
+    EXPECT_EQ(found.backup_dirs.size(), 2u);
+    EXPECT_EQ(ReadFile(Path("PATIENTS.DBF")), "dbf");
+    EXPECT_EQ(ReadFile(Path("PATIENTS.cdx")), "cdx");
+    // A run stopped now still finds both, and what they recorded.
+    EXPECT_TRUE(kes::HasInterruptedMigration(Root()));
+    kes::InterruptedMigrations again;
+    ASSERT_TRUE(kes::RecoverInterruptedMigrations(Root(), &again));
+    EXPECT_EQ(again.highest_patient_id, c.lowest);
+    EXPECT_EQ(again.backup_dirs.size(), 2u);
+
+    kes::CloseRecoveredBackupDirs(found.backup_dirs);
+    EXPECT_FALSE(kes::HasInterruptedMigration(Root()));
+    EXPECT_FALSE(fs::exists(Path(kBackup)));
+    EXPECT_FALSE(fs::exists(Path(second)));
+  }
 }
 
 TEST_F(MigrationRecoveryTest, MarkerNamingPlacesOutsideItsFoldersIsRefused) {

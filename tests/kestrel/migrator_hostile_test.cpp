@@ -62,6 +62,7 @@ class HostileArchiveTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     const bool ok = migrator.Run();
     output_ = testing::internal::GetCapturedStdout();
+    unfinished_ = migrator.unfinished_folders();
     return ok;
   }
 
@@ -79,10 +80,11 @@ class HostileArchiveTest : public ::testing::Test {
       std::make_shared<RecordingQuarantineHandler>();
   std::shared_ptr<RecordingReporter> reporter_ = std::make_shared<RecordingReporter>();
   std::string output_;
+  int unfinished_ = 0;
 };
 
 // A bucket that cannot be listed is named in the report, and the run goes
-// on with the other buckets.
+// on with the other buckets; its folders are left for the next run.
 TEST_F(HostileArchiveTest, BucketThatCannotBeListedIsReported) {
   MakePatientFolder("A.KXM/A1");
   WriteFile(Fs("A.KXM/A1/FILEDATA.TXT"), FileData("A1"));
@@ -99,6 +101,7 @@ TEST_F(HostileArchiveTest, BucketThatCannotBeListedIsReported) {
   EXPECT_TRUE(log.HasLine("ERROR", "List bucket folder failed. path:" + temp_.Utf8("Archive/B.KXM"),
                           "Permission denied"));
   EXPECT_TRUE(fs::exists(Fs("B.KXM/B1/img.dcm")));
+  EXPECT_EQ(unfinished_, 1);
 }
 
 // An archive root that cannot be listed is a failed run: no folder is
@@ -121,7 +124,8 @@ TEST_F(HostileArchiveTest, RootThatCannotBeListedFailsTheRun) {
 }
 
 // A "FILEDATA.TXT" that the system will not hand out says nothing about
-// the patient: the folder is reported with 1 and stays where it is. The
+// the patient: the folder is reported with 1 and stays where it is, for
+// the next run. The
 // file is locked away by its rights, or gone between the folder's listing
 // and its read.
 TEST_F(HostileArchiveTest, FileDataThatCannotBeReadLeavesTheFolderInPlace) {
@@ -168,6 +172,7 @@ TEST_F(HostileArchiveTest, FileDataThatCannotBeReadLeavesTheFolderInPlace) {
     EXPECT_TRUE(quarantine->calls.empty());
     EXPECT_TRUE(fs::exists(root / "P.KXM/P1/img.dcm"));
     EXPECT_TRUE(fs::is_empty(root / "Quarantine"));
+    EXPECT_EQ(migrator.unfinished_folders(), 1);
     EXPECT_TRUE(log.HasLine(
         "ERROR", "Cannot read FILEDATA.TXT. path:" + temp.Utf8("Archive/P.KXM/P1/FILEDATA.TXT"),
         c.error));

@@ -16,6 +16,7 @@
 #include "base/code_page.h"
 #include "base/path.h"
 #include "database/repair_status.h"
+#include "kestrel/migration_marker.h"
 #include "kestrel/sanity_check.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/recording_handlers.h"
@@ -139,42 +140,66 @@ TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
   EXPECT_NE(output_.find("\r1/4 folder(s) processed\r2/4"), std::string::npos) << output_;
 }
 
-// A registered folder whose patient the interrupted run created may lack
-// the history row that run was stopped before writing; a folder registered
-// before that run is someone else's and is left alone.
+// A registered folder whose patient an interrupted run created may lack
+// the status-0 history row that run was stopped before writing; a folder
+// registered before that run is someone else's and is left alone. The
+// runs' marks tell which by the server's highest patient id before their
+// first insert; an earlier version's mark, without it, by the time the run
+// began, which a patient read from the journal (with its legacy creation
+// time) does not follow.
 TEST_F(MigratorTest, RegisteredFoldersOfAnInterruptedRunGetTheirHistoryRow) {
   const std::time_t run_start = std::time(nullptr) - 60;
-  const auto patient_at = [](std::time_t when) {
-    database::Patient patient;
-    patient.last_name = L"Doe";
-    localtime_r(&when, &patient.create_time);
-    return patient;
+  const auto patient = [](int id, std::time_t created) {
+    database::Patient registered;
+    registered.id = id;
+    registered.last_name = L"Doe";
+    localtime_r(&created, &registered.create_time);
+    return registered;
   };
-  for (const char* dir : {"P.KXM/P1", "P.KXM/P2", "P.KXM/P3"}) {
-    fs::create_directories(FsPath(dir));
-    WriteFile(FsPath(std::string(dir) + "/img.dcm"), "d");
+  const struct {
+    const char* rule;
+    int64_t highest_patient_id;
+    database::Patient by_the_run;
+    database::Patient before_it;
+  } cases[] = {
+      // A journal patient keeps its legacy creation time, long before the run.
+      {"highest patient id", 100, patient(101, run_start - 86400), patient(100, run_start)},
+      {"start of the run", kes::kNoPatientId, patient(7, run_start), patient(8, run_start - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    fs::remove_all(FsPath("P.KXM"));
+    for (const char* dir : {"P.KXM/P1", "P.KXM/P2", "P.KXM/P3", "P.KXM/P4"}) {
+      WriteFile(FsPath(std::string(dir) + "/img.dcm"), "d");
+    }
+    creator_ = std::make_shared<RecordingCreator>();
+    quarantine_ = std::make_shared<RecordingQuarantineHandler>();
+    reporter_ = std::make_shared<RecordingReporter>();
+    creator_->registered = {L"P1", L"P2", L"P3", L"P4"};
+    creator_->registered_patients[L"P1"] = c.by_the_run;
+    creator_->registered_patients[L"P2"] = c.before_it;
+    // P3 has no live patient: nothing to record. P4's cannot be looked up:
+    // whether its row is missing stays unknown, so the run is unfinished.
+    creator_->patient_read_failures = {L"P4"};
+
+    auto migrator = Make(kes::Journal);
+    migrator->SetInterruptedRun(run_start, c.highest_patient_id);
+    ASSERT_TRUE(Run(*migrator));
+    EXPECT_EQ(migrator->unfinished_folders(), 1);
+    ASSERT_EQ(quarantine_->unless_recorded.size(), 1u);
+    EXPECT_EQ(quarantine_->unless_recorded[0].path, Path("P.KXM/P1"));
+    EXPECT_EQ(quarantine_->unless_recorded[0].code, 0);
+    ASSERT_TRUE(quarantine_->unless_recorded[0].patient);
+    EXPECT_EQ(quarantine_->unless_recorded[0].patient->last_name, L"Doe");
+    EXPECT_TRUE(quarantine_->calls.empty());
+    EXPECT_EQ(reporter_->calls.size(), 4u);
+    for (const HandlerCall& call : reporter_->calls) EXPECT_EQ(call.code, database::AlreadyExists);
+
+    // Without an interrupted run, no registered folder is looked at.
+    quarantine_->unless_recorded.clear();
+    ASSERT_TRUE(Run(*Make(kes::Journal)));
+    EXPECT_TRUE(quarantine_->unless_recorded.empty());
   }
-  creator_->registered = {L"P1", L"P2", L"P3"};
-  creator_->registered_patients[L"P1"] = patient_at(run_start);      // by the interrupted run
-  creator_->registered_patients[L"P2"] = patient_at(run_start - 1);  // before it
-  // P3's patient cannot be read: nothing to record.
-
-  auto migrator = Make(kes::Journal);
-  migrator->SetInterruptedRunStart(run_start);
-  ASSERT_TRUE(Run(*migrator));
-  ASSERT_EQ(quarantine_->unless_recorded.size(), 1u);
-  EXPECT_EQ(quarantine_->unless_recorded[0].path, Path("P.KXM/P1"));
-  EXPECT_EQ(quarantine_->unless_recorded[0].code, 0);
-  ASSERT_TRUE(quarantine_->unless_recorded[0].patient);
-  EXPECT_EQ(quarantine_->unless_recorded[0].patient->last_name, L"Doe");
-  EXPECT_TRUE(quarantine_->calls.empty());
-  EXPECT_EQ(reporter_->calls.size(), 3u);
-  for (const HandlerCall& call : reporter_->calls) EXPECT_EQ(call.code, database::AlreadyExists);
-
-  // Without an interrupted run, no registered folder is looked at.
-  quarantine_->unless_recorded.clear();
-  ASSERT_TRUE(Run(*Make(kes::Journal)));
-  EXPECT_TRUE(quarantine_->unless_recorded.empty());
 }
 
 TEST_F(MigratorTest, EmptyRootPrintsNothing) {
@@ -328,8 +353,8 @@ TEST_F(MigratorTest, OutcomesOfOnePatientFolder) {
 }
 
 // A folder whose registration cannot be looked up may be registered already:
-// it is recorded as a database error, left where it is, and its patient is
-// neither read nor created.
+// it is reported as a database error, left where it is without a history
+// row, counted unfinished, and its patient is neither read nor created.
 TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
   for (const int data_type : {kes::Journal, kes::FileData}) {
     SCOPED_TRACE(data_type);
@@ -365,15 +390,17 @@ TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
     for (const HandlerCall& call : quarantine->calls) handled[call.path] = &call;
     std::map<std::wstring, const HandlerCall*> reported;
     for (const HandlerCall& call : reporter->calls) reported[call.path] = &call;
-    ASSERT_EQ(quarantine->calls.size(), 2u);
+    ASSERT_EQ(quarantine->calls.size(), 1u);
     ASSERT_EQ(reporter->calls.size(), 2u);
+    EXPECT_EQ(handled.count(failed), 0u);
+    ASSERT_EQ(reported.count(failed), 1u);
+    EXPECT_EQ(reported.at(failed)->code, 9);
+    EXPECT_FALSE(reported.at(failed)->patient);
     for (const auto* calls : {&handled, &reported}) {
-      ASSERT_EQ(calls->count(failed), 1u);
-      EXPECT_EQ(calls->at(failed)->code, 9);
-      EXPECT_FALSE(calls->at(failed)->patient);
       ASSERT_EQ(calls->count(other), 1u);
       EXPECT_EQ(calls->at(other)->code, 0);
     }
+    EXPECT_EQ(migrator.unfinished_folders(), 1);
     EXPECT_TRUE(log.HasLine("WARN", "path:" + base::WideToUtf8(failed) + ", code:9.",
                             "Find patient dir failed."));
     // Only the other folder reached the validator and the creator.
@@ -384,9 +411,12 @@ TEST_F(MigratorTest, FailedRegistrationLookupLeavesTheFolderAlone) {
   }
 }
 
-// A folder that the server or the machine failed, or whose history row was
-// not written, is unfinished: the next run handles it again. One whose row
-// cannot be written before its move into quarantine stays in place.
+// A folder that the server or the machine failed, or whose history row the
+// server or the machine failed, is unfinished: the next run handles it
+// again. One whose row cannot be written before its move into quarantine
+// stays in place. A patient's own bad data (a 9 of the legacy rows) is
+// quarantined for good, and a row the server refuses for its data is no
+// reason to run again.
 TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
   struct Case {
     const char* name;
@@ -396,6 +426,8 @@ TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
     bool row_fails;
     int unfinished;
     bool moved;  // into quarantine, by the first run
+    bool legacy_unreadable = false;  // the validator's 9 is the machine's
+    bool row_refused = false;        // the server refuses the record's data
   };
   const Case cases[] = {
       {"created", 0, 0, false, false, 0, false},
@@ -405,7 +437,10 @@ TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
       {"history row not written", 0, 0, false, true, 1, false},
       {"quarantined", 7, 0, false, false, 0, true},
       {"quarantine row not written", 7, 0, false, true, 1, false},
-      {"quarantined on a failure of the database", 9, 0, false, false, 1, true},
+      {"quarantined on a failure of the legacy rows", 9, 0, false, false, 0, true},
+      {"legacy database unreadable", 9, 0, false, false, 1, false, true},
+      {"history row refused", 0, 0, false, true, 0, false, false, true},
+      {"quarantine row refused", 7, 0, false, true, 0, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,11 +451,13 @@ TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
     auto validator = std::make_shared<RecordingValidator>();
     validator->rows[L"P1"] = Row("P1");
     validator->get_patient_codes[L"P1"] = c.get_patient_code;
+    validator->machine_failed = c.legacy_unreadable;
     auto creator = std::make_shared<RecordingCreator>();
     creator->create_codes[L"P1"] = c.create_code;
     creator->server_failed = c.server_failed;
     auto quarantine = std::make_shared<RecordingQuarantineHandler>();
     if (c.row_fails) quarantine->failing = {L"P1"};
+    quarantine->failing_on_server = !c.row_refused;
     auto reporter = std::make_shared<RecordingReporter>();
     const auto run = [&] {
       kes::Migrator migrator(temp.Wide("Archive"), SystemWide(temp, "Archive/Quarantine"),
@@ -440,11 +477,16 @@ TEST_F(MigratorTest, UnfinishedFoldersAreHandledAgainByTheNextRun) {
     EXPECT_NE(fs::exists(root / "P.KXM/P1/img.dcm"), c.moved);
     ASSERT_EQ(reporter->calls.size(), 1u);
     EXPECT_EQ(reporter->calls[0].code, c.get_patient_code == 0 ? c.create_code : c.get_patient_code);
+    if (c.legacy_unreadable) {
+      EXPECT_TRUE(quarantine->calls.empty());
+      EXPECT_TRUE(quarantine->moving.empty());
+    }
     if (c.moved) continue;
 
     // With the server and the disk well again.
     creator->create_codes.clear();
     creator->server_failed = false;
+    validator->machine_failed = false;
     validator->get_patient_codes[L"P1"] = c.get_patient_code == 9 ? 0 : c.get_patient_code;
     quarantine->failing.clear();
     EXPECT_EQ(run(), 0);
@@ -612,8 +654,11 @@ TEST_F(MigratorTest, FolderThatCannotBeListedIsNeitherEmptyNorMoved) {
     }
   };
   ScopedLogCapture log;
-  ASSERT_TRUE(Run(*Make(kes::FileData)));
+  auto migrator = Make(kes::FileData);
+  ASSERT_TRUE(Run(*migrator));
   if (can_lock) fs::permissions(FsPath("P.KXM/P1"), fs::owner_all);
+  // Left for the next run.
+  EXPECT_EQ(migrator->unfinished_folders(), 1);
   ASSERT_EQ(reporter_->calls.size(), 1u);
   EXPECT_EQ(reporter_->calls[0].code, 1);
   EXPECT_EQ(reporter_->calls[0].path, Path("P.KXM/P1"));

@@ -12,6 +12,7 @@
 #include <soci/soci.h>
 
 #include "base/code_page.h"
+#include "database/registered_pool.h"
 #include "kestrel/hvs_db_handler.h"
 #include "kestrel/support/log_capture.h"
 #include "kestrel/support/server_test.h"
@@ -175,13 +176,63 @@ TEST_F(QuarantineTest, FailedInsertNamesTheFolderAndTheNextGoesOn) {
   const std::wstring too_long = L"/elsewhere/" + std::wstring(1100, L'x');
   ScopedLogCapture log;
   EXPECT_FALSE(quarantine->Handle(too_long, nullptr, 4));
+  // No later run could write it: the refusal is the row's, not the server's.
+  EXPECT_FALSE(quarantine->RecordFailedOnServer());
   EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3));
   EXPECT_FALSE(quarantine->HandleMoving(too_long, nullptr, 4));
+  EXPECT_FALSE(quarantine->RecordFailedOnServer());
   EXPECT_TRUE(log.HasLine("ERROR", "Create history failed. patient_dir: " +
                                        base::WideToUtf8(too_long) + "."));
   const std::vector<HistoryRow> rows = Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].patient_dir, L"%ImageRepo%/A.KXM/P2");
+}
+
+// The status-0 row that a completing run writes for a folder that an
+// interrupted run registered: written unless a row of the folder with that
+// status is there, whatever patient summary it holds (the registered
+// patient's may differ from the one the interrupted run recorded); a row of
+// another status (a 9 from a lost commit acknowledgement) does not count.
+TEST_F(QuarantineTest, RowUnlessRecordedCountsAnyRowOfTheFolderWithTheStatus) {
+  auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
+  const std::wstring folder = root_.Wide("Archive/A.KXM/P1");
+  database::Patient patient;
+  patient.last_name = L"Doe";
+  const std::string recorded = Info(kes::PatientToJson(&patient));
+  ASSERT_TRUE(quarantine->Handle(folder, nullptr, 9));
+  ASSERT_TRUE(quarantine->HandleUnlessRecorded(folder, &patient, 0));
+  patient.last_name = L"Roe";
+  ASSERT_TRUE(quarantine->HandleUnlessRecorded(folder, &patient, 0));
+  const std::vector<HistoryRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].status, 9);
+  EXPECT_EQ(rows[1].status, 0);
+  EXPECT_EQ(Info(rows[1].patient_info), recorded);
+}
+
+// A full database fails the row for the server's sake: a later run, with
+// room again, writes it.
+TEST_F(QuarantineTest, FullDatabaseIsTheServersFailure) {
+  auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
+  const auto set_max_pages = [](const std::string& pages) {
+    soci::session session(database::GetRegisteredPool("Migration"));
+    session << "PRAGMA max_page_count = " + pages;
+  };
+  int pages = 0;
+  {
+    soci::session session(database::GetRegisteredPool("Migration"));
+    session << "PRAGMA page_count", soci::into(pages);
+  }
+  set_max_pages(std::to_string(pages));
+  ScopedLogCapture log;
+  const std::wstring folder = root_.Wide("Archive/A.KXM/P1");
+  bool recorded = true;
+  for (int i = 0; i < 1000 && recorded; ++i) recorded = quarantine->Handle(folder, nullptr, 3);
+  ASSERT_FALSE(recorded);
+  EXPECT_TRUE(quarantine->RecordFailedOnServer());
+
+  set_max_pages("1073741823");
+  EXPECT_TRUE(quarantine->Handle(folder, nullptr, 3));
 }
 
 TEST_F(QuarantineTest, ConstructorThrowsWithoutUidFile) {

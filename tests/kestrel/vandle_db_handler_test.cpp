@@ -1,6 +1,7 @@
 #include "kestrel/vandle_db_handler.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include "kestrel/sqlite_read_fault.h"
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/vandle_patient_row.h"
 #include "kestrel/support/log_capture.h"
@@ -94,6 +96,8 @@ TEST_F(VandleDbTest, StatusOfTheFolderRows) {
     kes::VandlePatient patient;
     patient.town = "untouched";
     EXPECT_EQ(handler->GetPatient(folder, patient), c.get_patient) << c.folder;
+    // A row that cannot be converted is the data's fault, not the machine's.
+    EXPECT_FALSE(handler->ReadFailedOnMachine()) << c.folder;
     if (c.first_key == 0) {
       EXPECT_EQ(patient.town, "untouched") << c.folder;
       continue;
@@ -158,6 +162,52 @@ TEST_F(VandleDbTest, RowConversion) {
     EXPECT_NE(std::string(e.what()).find("Null value not allowed for vNum"), std::string::npos)
         << e.what();
   }
+}
+
+// Only a read that the machine failed may succeed on a later run: SQLite's
+// I/O, disk-full, cannot-open, busy, locked and out-of-memory results, in
+// the folder query and the photo query alike.
+TEST_F(VandleDbTest, ReadFailuresOfTheMachineAreToldFromTheRows) {
+  const std::pair<int, bool> results[] = {
+      {SQLITE_IOERR, true},    {SQLITE_IOERR_READ, true},  {SQLITE_IOERR_SHMLOCK, true},
+      {SQLITE_FULL, true},     {SQLITE_CANTOPEN, true},    {SQLITE_BUSY, true},
+      {SQLITE_LOCKED, true},   {SQLITE_NOMEM, true},       {SQLITE_ERROR, false},
+      {SQLITE_CORRUPT, false}, {SQLITE_NOTADB, false},     {SQLITE_CONSTRAINT_NOTNULL, false},
+  };
+  for (const auto& r : results) {
+    EXPECT_EQ(kes::IsMachineReadFailure(soci::sqlite3_soci_error("failed", r.first)), r.second)
+        << r.first;
+  }
+  EXPECT_FALSE(kes::IsMachineReadFailure(soci::soci_error("Null value not allowed for guid")));
+  EXPECT_FALSE(kes::IsMachineReadFailure(std::runtime_error("the database is not open")));
+
+  // The disk of an open database goes away, and comes back.
+  MakeArchive(true);
+  kes::InstallSqliteReadFault("patient.db");
+  LegacyPatientRow patient = MakeLegacyPatient(1, "P1", "Doe", "John", "1980-01-02");
+  patient.photo = std::string("p.jpg");
+  auto handler = OpenHandler({patient}, {{1, LegacyDirPath("P.KXM/P1"), 1}});
+  const std::wstring folder = temp_.Wide("Archive/P.KXM/P1");
+  struct FaultOff {
+    ~FaultOff() { kes::SetSqliteReadFault(false); }
+  } fault_off;
+  kes::SetSqliteReadFault(true);
+  ScopedLogCapture log;
+  EXPECT_EQ(handler->Validate(folder), 9);
+  EXPECT_TRUE(handler->ReadFailedOnMachine());
+  kes::VandlePatient row;
+  EXPECT_EQ(handler->GetPatient(folder, row), 9);
+  EXPECT_TRUE(handler->ReadFailedOnMachine());
+  std::string name;
+  EXPECT_FALSE(handler->FindPatientPhotoName(1, name));
+  EXPECT_TRUE(handler->ReadFailedOnMachine());
+  EXPECT_TRUE(log.HasLine("ERROR", "Operate database failed.", "disk I/O error"));
+
+  kes::SetSqliteReadFault(false);
+  EXPECT_EQ(handler->GetPatient(folder, row), 0);
+  EXPECT_FALSE(handler->ReadFailedOnMachine());
+  EXPECT_EQ(row.pt_key, 1);
+  EXPECT_NE(row.photo.find("p.jpg"), std::string::npos);
 }
 
 TEST_F(VandleDbTest, LookupPath) {

@@ -60,12 +60,17 @@ kes::PatientDirLookup RecordingCreator::LookUpPatientDir(const std::wstring& pat
   return kes::PatientDirLookup::kFailed;
 }
 
-bool RecordingCreator::GetRegisteredPatient(const std::wstring& patient_dir,
-                                            database::Patient& patient) {
-  const auto found = registered_patients.find(kes::LastPathElement(patient_dir));
-  if (found == registered_patients.end()) return false;
+kes::PatientDirLookup RecordingCreator::GetRegisteredPatient(const std::wstring& patient_dir,
+                                                             database::Patient& patient) {
+  const std::wstring name = kes::LastPathElement(patient_dir);
+  if (std::find(patient_read_failures.begin(), patient_read_failures.end(), name) !=
+      patient_read_failures.end()) {
+    return kes::PatientDirLookup::kFailed;
+  }
+  const auto found = registered_patients.find(name);
+  if (found == registered_patients.end()) return kes::PatientDirLookup::kNotRegistered;
   patient = found->second;
-  return true;
+  return kes::PatientDirLookup::kRegistered;
 }
 
 bool RecordingQuarantineHandler::HandleUnlessRecorded(const std::wstring& patient_dir,

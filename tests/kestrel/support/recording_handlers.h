@@ -27,6 +27,7 @@ class RecordingValidator : public kes::PatientValidator {
  public:
   int Validate(const std::wstring& patient_dir) override;
   int GetPatient(const std::wstring& patient_dir, kes::VandlePatient& patient) override;
+  bool ReadFailedOnMachine() override { return machine_failed; }
 
   // Answers by the folder's last path element; 5 (no row) / 0 otherwise.
   std::map<std::wstring, int> get_patient_codes;
@@ -34,6 +35,7 @@ class RecordingValidator : public kes::PatientValidator {
   std::map<std::wstring, int> validate_codes;
   std::vector<std::wstring> validated;
   std::vector<std::wstring> asked;
+  bool machine_failed = false;  // the answer of ReadFailedOnMachine
   // Runs inside GetPatient, after the migrator listed the folder: lets a
   // test change the folder before its "FILEDATA.TXT" is read.
   std::function<void(const std::wstring&)> on_get_patient;
@@ -45,13 +47,16 @@ class RecordingCreator : public kes::PatientCreator {
   bool IsPatientDirExisted(const std::wstring& patient_dir) override;
   kes::PatientDirLookup LookUpPatientDir(const std::wstring& patient_dir) override;
   bool CreateFailedOnServer() override { return server_failed; }
-  bool GetRegisteredPatient(const std::wstring& patient_dir, database::Patient& patient) override;
+  kes::PatientDirLookup GetRegisteredPatient(const std::wstring& patient_dir,
+                                             database::Patient& patient) override;
 
   std::map<std::wstring, int> create_codes;  // by last path element; 0 otherwise
   bool server_failed = false;                // the answer of CreateFailedOnServer
   std::vector<std::wstring> registered;      // last path elements already known
   // Their patients, by last path element; none for the others.
   std::map<std::wstring, database::Patient> registered_patients;
+  // Last path elements whose registered patient cannot be read.
+  std::vector<std::wstring> patient_read_failures;
   std::vector<std::wstring> lookup_failures; // last path elements that cannot be looked up
   std::vector<HandlerCall> created;
   // Runs inside IsPatientDirExisted, before the answer: lets a test change
@@ -69,6 +74,9 @@ class RecordingQuarantineHandler : public kes::QuarantineHandler {
               int code) override;
   // Last path elements whose records cannot be written.
   std::vector<std::wstring> failing;
+  // Whether those fail for the server's sake (else the server refuses them).
+  bool failing_on_server = true;
+  bool RecordFailedOnServer() override { return failing_on_server; }
   bool HandleUnlessRecorded(const std::wstring& patient_dir, const database::Patient* patient,
                             int code) override;
   std::vector<HandlerCall> moving;  // HandleMoving calls, by target
