@@ -4,8 +4,9 @@
 # (linux_only_tests_<program>). Test programs' support libraries add their
 # Linux-only helpers themselves (if(NOT WIN32) in their CMakeLists.txt).
 
-# soci_wide_tests start a PostgreSQL server of the host's.
-set(linux_only_programs soci_wide_tests)
+# The wide strings' PostgreSQL cases start a PostgreSQL server of the
+# host's (the SQL Server stand-in's and SQLite's run in both builds).
+set(linux_only_sources_soci_wide_tests postgres_server.cpp wide_string_odbc_posix_test.cpp)
 
 # The host's Python and Perl writers and readers of the tables
 # (python3-dbf, python3-dbfread, Perl's XBase::Index), which a Windows
@@ -92,7 +93,7 @@ set(linux_only_tests_upgrade_manager_tests
 # The SQL Server stand-in driver's own workings, which are Linux code; the
 # Windows build reaches the driver through ODBC only (the database and
 # soci_wide tests).
-list(APPEND linux_only_programs sqlserver_tests)
+set(linux_only_programs sqlserver_tests)
 
 # The platform layer's services, whose portable cases run in both builds
 # (with Windows' own in *_win32_test.cpp). Left out, in *_posix_test.cpp:
