@@ -40,8 +40,9 @@ set(linux_only_tests_tabulix_tool_tests
   OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames)
 
 # Special files (named pipes, links to /dev/full and /dev/zero) and
-# permission faults shown by switching to "nobody".
-set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
+# permission faults shown by switching to "nobody"; the log's folder taken
+# away from the machine, which on Windows is the system's.
+set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_posix_test.cpp migrator_hostile_test.cpp)
 set(linux_only_tests_kestrel_tests
   # A link that cannot be followed, which Wine cannot make.
   RecoverSanityCheckDirTest.UnreadableEntryIsKept
