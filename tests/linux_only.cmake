@@ -39,10 +39,12 @@ set(linux_only_tests_tabulix_tool_tests
   OpenTest.TheNamesOnDiskAreKept
   OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames)
 
-# Special files (named pipes, links to /dev/full and /dev/zero) and
-# permission faults shown by switching to "nobody"; the log's folder taken
-# away from the machine, which on Windows is the system's.
-set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_posix_test.cpp migrator_hostile_test.cpp)
+# Special files (named pipes, links, links to /dev/full and /dev/zero),
+# permission faults shown by switching to "nobody", names that are no
+# UTF-8 and Linux's own texts of errors; the log's folder taken away from
+# the machine, which on Windows is the system's.
+set(linux_only_sources_kestrel_tests
+  dir_entries_posix_test.cpp logging_posix_test.cpp migrator_hostile_posix_test.cpp)
 set(linux_only_tests_kestrel_tests
   # A link that cannot be followed, which Wine cannot make.
   RecoverSanityCheckDirTest.UnreadableEntryIsKept
@@ -63,9 +65,7 @@ set(linux_only_tests_kestrel_entry_tests
   KestrelCommandLineTest.AnUnhandledErrorEndsTheRunWithMinusOne
   # Mapped drives read from the registry's file under WINHOST_ROOT.
   ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges
-  # Roots written with '/', and a mapped drive read from the registry's
-  # file under WINHOST_ROOT.
-  KestrelCommandLineTest.TheRunGetsTheRootsAbsoluteAndUncForm
+  KestrelCommandLineTest.TheRunGetsTheUncFormOfARootOnAMappedDrive
   # The program run with a pseudo-terminal for its standard input.
   KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
   # Folders made unwritable by switching to "nobody", and the machine's
@@ -144,14 +144,8 @@ set(linux_only_sources_base_tests
   product_util_posix_test.cpp
   temp_dir_posix_test.cpp)
 set(linux_only_tests_base_tests
-  # Windows' own conversions: MultiByteToWideChar counts the replacements
-  # of invalid UTF-8 its own way, a character beyond the BMP becomes one '?'
-  # per UTF-16 unit, the ANSI code page is the system's (not WINHOST_ACP)
-  # and Wine's tables of the other code pages are not iconv's.
-  CodePageTest.InvalidUtf8BecomesReplacementCharacters
-  CodePageTest.Cp1252MapsLikeWindows
+  # The ANSI code page is the system's on Windows, not WINHOST_ACP.
   CodePageTest.AnsiCodePageComesFromTheMachineSetting
-  CodePageTest.OtherCodePagesGoThroughIconv
   # Mapped drives are the system's, not the stand-in's file.
   MappedDriveTest.*)
 
