@@ -33,11 +33,9 @@ set(linux_only_tests_tabulix_tool_tests
   FaultsTest.PlainArgumentsTheCodePageCannotHoldAreRefused
   AnsiText.TrimRightNeverSplitsADoubleByteCharacter
   # Names that differ in letter case only, which a case-blind file system
-  # takes for one (and Wine does not rename a file to a change of case).
+  # takes for one.
   FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
-  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
-  OpenTest.TheNamesOnDiskAreKept
-  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames)
+  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase)
 
 # Special files (named pipes, links, links to /dev/full and /dev/zero),
 # permission faults shown by switching to "nobody", names that are no
@@ -50,7 +48,8 @@ set(linux_only_tests_kestrel_tests
   RecoverSanityCheckDirTest.UnreadableEntryIsKept
   # The viewer is named by WINHOST_SHELL_OPEN, Linux's stand-in; Windows
   # opens the report with the program the machine keeps for text files,
-  # which a test cannot name without changing the machine's settings.
+  # which a test cannot name without changing the machine's settings (the
+  # test prefix's command ends at once: TheMachinesViewerIsAskedToOpenTheReport).
   ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport)
 set(linux_only_tests_tools_tests
   # The machine's folders set up under WINHOST_ROOT; on Windows they are
