@@ -4,8 +4,9 @@
 # (linux_only_tests_<program>). Test programs' support libraries add their
 # Linux-only helpers themselves (if(NOT WIN32) in their CMakeLists.txt).
 
-# soci_wide_tests start a PostgreSQL server of the host's.
-set(linux_only_programs soci_wide_tests)
+# The wide strings' PostgreSQL cases start a PostgreSQL server of the
+# host's (the SQL Server stand-in's and SQLite's run in both builds).
+set(linux_only_sources_soci_wide_tests postgres_server.cpp wide_string_odbc_posix_test.cpp)
 
 # The host's Python and Perl writers and readers of the tables
 # (python3-dbf, python3-dbfread, Perl's XBase::Index), which a Windows
@@ -32,21 +33,23 @@ set(linux_only_tests_tabulix_tool_tests
   FaultsTest.PlainArgumentsTheCodePageCannotHoldAreRefused
   AnsiText.TrimRightNeverSplitsADoubleByteCharacter
   # Names that differ in letter case only, which a case-blind file system
-  # takes for one (and Wine does not rename a file to a change of case).
+  # takes for one.
   FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
-  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
-  OpenTest.TheNamesOnDiskAreKept
-  OpenTest.AMiddleLayoutTableIsConvertedUnderItsOwnNames)
+  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase)
 
-# Special files (named pipes, links to /dev/full and /dev/zero) and
-# permission faults shown by switching to "nobody".
-set(linux_only_sources_kestrel_tests dir_entries_test.cpp logging_test.cpp migrator_hostile_test.cpp)
+# Special files (named pipes, links, links to /dev/full and /dev/zero),
+# permission faults shown by switching to "nobody", names that are no
+# UTF-8 and Linux's own texts of errors; the log's folder taken away from
+# the machine, which on Windows is the system's.
+set(linux_only_sources_kestrel_tests
+  dir_entries_posix_test.cpp logging_posix_test.cpp migrator_hostile_posix_test.cpp)
 set(linux_only_tests_kestrel_tests
   # A link that cannot be followed, which Wine cannot make.
   RecoverSanityCheckDirTest.UnreadableEntryIsKept
   # The viewer is named by WINHOST_SHELL_OPEN, Linux's stand-in; Windows
   # opens the report with the program the machine keeps for text files,
-  # which a test cannot name without changing the machine's settings.
+  # which a test cannot name without changing the machine's settings (the
+  # test prefix's command ends at once: TheMachinesViewerIsAskedToOpenTheReport).
   ReporterTest.ViewerNamedByTheEnvironmentGetsTheReport)
 set(linux_only_tests_tools_tests
   # The machine's folders set up under WINHOST_ROOT; on Windows they are
@@ -61,9 +64,7 @@ set(linux_only_tests_kestrel_entry_tests
   KestrelCommandLineTest.AnUnhandledErrorEndsTheRunWithMinusOne
   # Mapped drives read from the registry's file under WINHOST_ROOT.
   ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges
-  # Roots written with '/', and a mapped drive read from the registry's
-  # file under WINHOST_ROOT.
-  KestrelCommandLineTest.TheRunGetsTheRootsAbsoluteAndUncForm
+  KestrelCommandLineTest.TheRunGetsTheUncFormOfARootOnAMappedDrive
   # The program run with a pseudo-terminal for its standard input.
   KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
   # Folders made unwritable by switching to "nobody", and the machine's
@@ -92,7 +93,7 @@ set(linux_only_tests_upgrade_manager_tests
 # The SQL Server stand-in driver's own workings, which are Linux code; the
 # Windows build reaches the driver through ODBC only (the database and
 # soci_wide tests).
-list(APPEND linux_only_programs sqlserver_tests)
+set(linux_only_programs sqlserver_tests)
 
 # The platform layer's services, whose portable cases run in both builds
 # (with Windows' own in *_win32_test.cpp). Left out, in *_posix_test.cpp:
@@ -142,14 +143,8 @@ set(linux_only_sources_base_tests
   product_util_posix_test.cpp
   temp_dir_posix_test.cpp)
 set(linux_only_tests_base_tests
-  # Windows' own conversions: MultiByteToWideChar counts the replacements
-  # of invalid UTF-8 its own way, a character beyond the BMP becomes one '?'
-  # per UTF-16 unit, the ANSI code page is the system's (not WINHOST_ACP)
-  # and Wine's tables of the other code pages are not iconv's.
-  CodePageTest.InvalidUtf8BecomesReplacementCharacters
-  CodePageTest.Cp1252MapsLikeWindows
+  # The ANSI code page is the system's on Windows, not WINHOST_ACP.
   CodePageTest.AnsiCodePageComesFromTheMachineSetting
-  CodePageTest.OtherCodePagesGoThroughIconv
   # Mapped drives are the system's, not the stand-in's file.
   MappedDriveTest.*)
 

@@ -45,4 +45,58 @@ TEST(FileCopyTest, CopyDirectoryRefuses) {
   EXPECT_FALSE(fs::exists(dir.path() / "x"));
 }
 
+TEST(FileCopyTest, CopyFileCopiesOneObject) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.txt", "abc");
+  WriteFile(dir.path() / "folder/inner.txt", "x");
+  std::string error;
+
+  ASSERT_TRUE(base::CopyFile(dir.Wide("a.txt"), dir.Wide("copy.txt"), &error)) << error;
+  EXPECT_EQ("abc", ReadFile(dir.path() / "copy.txt"));
+
+  // A folder gives an empty folder.
+  ASSERT_TRUE(base::CopyFile(dir.Wide("folder"), dir.Wide("folder2"), &error)) << error;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder2"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "folder2"));
+}
+
+TEST(FileCopyTest, CopyFileFailures) {
+  TempDir dir;
+  WriteFile(dir.path() / "a.txt", "abc");
+  WriteFile(dir.path() / "b.txt", "keep");
+  const struct {
+    std::string from;
+    std::string to;
+    std::string message;
+  } cases[] = {
+      {"a.txt", "b.txt", testing_support::FileExistsText()},
+      {"none", "x", testing_support::FileNotFoundText()},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(base::CopyFile(dir.Wide(c.from), dir.Wide(c.to), &error)) << c.from;
+    EXPECT_EQ(c.message, error) << c.from;
+  }
+  EXPECT_EQ("keep", ReadFile(dir.path() / "b.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
+TEST(FileCopyTest, CopyDirectoryCopiesTheTree) {
+  TempDir dir;
+  WriteFile(dir.path() / "src/a.txt", "a");
+  WriteFile(dir.path() / "src/sub/b.txt", "b");
+  WriteFile(dir.path() / "src/sub/deeper/c.txt", "c");
+  fs::create_directories(dir.path() / "src/empty");
+
+  ASSERT_TRUE(base::CopyDirectory(dir.Wide("src"), dir.Wide("dst")));
+  EXPECT_EQ("a", ReadFile(dir.path() / "dst/a.txt"));
+  EXPECT_EQ("b", ReadFile(dir.path() / "dst/sub/b.txt"));
+  EXPECT_EQ("c", ReadFile(dir.path() / "dst/sub/deeper/c.txt"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "dst/empty"));
+  EXPECT_EQ("a", ReadFile(dir.path() / "src/a.txt"));
+
+  EXPECT_TRUE(base::CopyDirectory(dir.Wide("src/a.txt"), dir.Wide("single.txt")));
+  EXPECT_EQ("a", ReadFile(dir.path() / "single.txt"));
+}
+
 }  // namespace

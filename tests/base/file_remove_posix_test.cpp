@@ -1,5 +1,5 @@
-// Removal against the mode bits behind the read-only attribute, and names
-// too long or not UTF-8, which only Linux's file systems refuse or hold.
+// Names too long or not UTF-8, which only Linux's file systems refuse or
+// hold.
 
 #include <sys/stat.h>
 
@@ -10,11 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
-#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;
-using testing_support::MakeTree;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -33,36 +31,6 @@ TEST(FileRemoveTest, RemoveAllOfANameTooLongFails) {
   std::string error;
   EXPECT_FALSE(base::RemoveAll(dir.Wide(std::string(300, 'n')), &error));
   EXPECT_EQ("File name too long", error);
-}
-
-TEST(FileRemoveTest, ClearReadOnly) {
-  TempDir dir;
-  WriteFile(dir.path() / "f.txt", "x");
-  ::chmod(dir.Utf8("f.txt").c_str(), 0444);
-  EXPECT_TRUE(base::ClearReadOnly(dir.Wide("f.txt")));
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "f.txt"));
-  EXPECT_TRUE(base::ClearReadOnly(dir.Wide("f.txt")));  // already writable
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "f.txt"));
-  EXPECT_FALSE(base::ClearReadOnly(dir.Wide("none")));
-}
-
-TEST(FileRemoveTest, ClearReadOnlyRecursive) {
-  TempDir dir;
-  MakeTree(dir.path() / "tree");
-  for (const char* file : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt"}) {
-    ::chmod(dir.Utf8(file).c_str(), 0444);
-  }
-  ::chmod(dir.Utf8("tree/sub").c_str(), 0555);
-  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree")));
-  for (const char* file : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt"}) {
-    EXPECT_EQ(0644u, ModeOf(dir.path() / file)) << file;
-  }
-  EXPECT_EQ(0555u, ModeOf(dir.path() / "tree/sub")) << "folders keep their own attributes";
-
-  ::chmod(dir.Utf8("tree/a.txt").c_str(), 0444);
-  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree/a.txt")));
-  EXPECT_EQ(0644u, ModeOf(dir.path() / "tree/a.txt"));
-  EXPECT_FALSE(base::ClearReadOnlyRecursive(dir.Wide("none")));
 }
 
 // Linux names are bytes: a name that is not UTF-8 (written by another

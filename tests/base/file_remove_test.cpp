@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_util.h"
+#include "platform/file_system.h"
 #include "support/sample_tree.h"
 #include "support/system_error_texts.h"
 #include "support/temp_dir.h"
@@ -82,4 +83,57 @@ TEST(FileRemoveTest, RemoveAllAsync) {
   base::RemoveAllAsync(dir.Wide("none"), 3);
 }
 
+// The read-only attribute as the system keeps it (on Linux, the write bits).
+bool ReadOnly(const fs::path& path) {
+  bool read_only = false;
+  EXPECT_TRUE(platform::IsReadOnly(path.string(), read_only)) << path;
+  return read_only;
+}
+
+void MakeReadOnly(const fs::path& path) { ASSERT_TRUE(platform::SetReadOnly(path.string(), true)) << path; }
+
+TEST(FileRemoveTest, ClearReadOnly) {
+  TempDir dir;
+  WriteFile(dir.path() / "f.txt", "x");
+  MakeReadOnly(dir.path() / "f.txt");
+  EXPECT_TRUE(base::ClearReadOnly(dir.Wide("f.txt")));
+  EXPECT_FALSE(ReadOnly(dir.path() / "f.txt"));
+  EXPECT_TRUE(base::ClearReadOnly(dir.Wide("f.txt")));  // already writable
+  EXPECT_FALSE(ReadOnly(dir.path() / "f.txt"));
+  EXPECT_FALSE(base::ClearReadOnly(dir.Wide("none")));
+}
+
+TEST(FileRemoveTest, ClearReadOnlyRecursive) {
+  TempDir dir;
+  MakeTree(dir.path() / "tree");
+  for (const char* file : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt"}) {
+    MakeReadOnly(dir.path() / file);
+  }
+  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree")));
+  for (const char* file : {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.txt"}) {
+    EXPECT_FALSE(ReadOnly(dir.path() / file)) << file;
+  }
+
+  MakeReadOnly(dir.path() / "tree/a.txt");
+  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree/a.txt")));
+  EXPECT_FALSE(ReadOnly(dir.path() / "tree/a.txt"));
+  EXPECT_FALSE(base::ClearReadOnlyRecursive(dir.Wide("none")));
+}
+
+TEST(FileRemoveTest, ClearReadOnlyRecursiveLeavesFoldersTheirOwnAttributes) {
+  TempDir dir;
+  MakeTree(dir.path() / "tree");
+  MakeReadOnly(dir.path() / "tree/sub/b.txt");
+  MakeReadOnly(dir.path() / "tree/sub");
+  if (!ReadOnly(dir.path() / "tree/sub")) {
+    GTEST_SKIP() << "the file system keeps no read-only attribute on a folder (Wine's)";
+  }
+  EXPECT_TRUE(base::ClearReadOnlyRecursive(dir.Wide("tree")));
+  EXPECT_FALSE(ReadOnly(dir.path() / "tree/sub/b.txt"));
+  EXPECT_TRUE(ReadOnly(dir.path() / "tree/sub"));
+  // The tree's removal needs its folder writable again.
+  ASSERT_TRUE(platform::SetReadOnly(dir.Utf8("tree/sub"), false));
+}
+
 }  // namespace
+

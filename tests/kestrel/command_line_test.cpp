@@ -17,6 +17,7 @@
 #include "platform/special_folder.h"
 #include "support/child_process.h"
 #include "support/machine_dir.h"
+#include "support/system_separators.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -332,22 +333,19 @@ TEST_F(KestrelCommandLineTest, CheckModeStartsWithoutConfiguration) {
 // ROOT, ROOT/ and ROOT// are one archive to the run, a relative root is
 // taken from the current folder, and a root on a mapped drive reaches the
 // run in its UNC form; the console shows the root as given.
-TEST_F(KestrelCommandLineTest, TheRunGetsTheRootsAbsoluteAndUncForm) {
-  testing_support::WriteFile(machine_.path() / "registry.reg",
-                             "Windows Registry Editor Version 5.00\r\n\r\n"
-                             "[HKEY_CURRENT_USER\\Network\\Z]\r\n"
-                             "\"RemotePath\"=\"\\\\\\\\server\\\\share\"\r\n");
+// The root as typed, relative or absolute, with trailing separators: echoed
+// as typed, run absolute in the system's form.
+TEST_F(KestrelCommandLineTest, TheRunGetsTheRootAbsolute) {
+  const std::string run_root = testing_support::WithSystemSeparators(archive_);
   const struct {
     std::string given;
     std::string working_dir;
-    std::string run_root;
   } cases[] = {
-      {archive_, "", archive_},
-      {archive_ + "/", "", archive_},
-      {archive_ + "//", "", archive_},
-      {"archive/", machine_.Utf8(), archive_},
-      {"./archive", machine_.Utf8(), archive_},
-      {"Z:\\repo\\", "", "\\\\server\\share\\repo"},
+      {archive_, ""},
+      {archive_ + "/", ""},
+      {archive_ + "//", ""},
+      {"archive/", machine_.Utf8()},
+      {"./archive", machine_.Utf8()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
@@ -358,8 +356,22 @@ TEST_F(KestrelCommandLineTest, TheRunGetsTheRootsAbsoluteAndUncForm) {
     const ChildResult result = testing_support::RunChild(run);
     EXPECT_EQ(result.out.compare(0, 11 + c.given.size(), "REPO path:" + c.given + "\n"), 0)
         << result.out;
-    EXPECT_TRUE(HasLogLine("INFO", "Archive root:" + c.run_root + ", TRQ version")) << Log();
+    EXPECT_TRUE(HasLogLine("INFO", "Archive root:" + run_root + ", TRQ version")) << Log();
   }
+}
+
+// A root on a mapped drive runs in the UNC form of the drive's share.
+TEST_F(KestrelCommandLineTest, TheRunGetsTheUncFormOfARootOnAMappedDrive) {
+  testing_support::WriteFile(machine_.path() / "registry.reg",
+                             "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Network\\Z]\r\n"
+                             "\"RemotePath\"=\"\\\\\\\\server\\\\share\"\r\n");
+  const std::string given = "Z:\\repo\\";
+  ChildRun run;
+  run.arguments = {KESTREL_BINARY, "-c", given};
+  const ChildResult result = testing_support::RunChild(run);
+  EXPECT_EQ(result.out.compare(0, 11 + given.size(), "REPO path:" + given + "\n"), 0) << result.out;
+  EXPECT_TRUE(HasLogLine("INFO", "Archive root:\\\\server\\share\\repo, TRQ version")) << Log();
 }
 
 // An exception that no step handles ends the run with -1 and a log line,

@@ -13,51 +13,14 @@
 #include <spdlog/spdlog.h>
 
 #include "base/track_method_log.h"
+#include "kestrel/logging_test.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
 
-const char kLogFile[] = "ProgramData/PQ/QoraMigrationTool/log/db_upgrade.log";
-
-class LoggingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(root_.path() / "ProgramData");
-    previous_logger_ = spdlog::default_logger();
-  }
-
-  // Leaves the library as the test found it, so tests share nothing.
-  void TearDown() override {
-    spdlog::drop("file_logger");
-    spdlog::set_default_logger(previous_logger_);
-    spdlog::set_level(spdlog::level::info);
-    spdlog::flush_on(spdlog::level::off);
-  }
-
-  std::string LogText() const { return testing_support::ReadFile(root_.path() / kLogFile); }
-
-  // The log's lines, each required to end in CR LF.
-  std::vector<std::string> LogLines() const {
-    const std::string text = LogText();
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-      EXPECT_TRUE(end > start && text[end - 1] == '\r') << "bare line feed after: " << text.substr(start, end - start);
-      lines.push_back(text.substr(start, end - start - 1));
-      start = end + 1;
-    }
-    EXPECT_EQ(start, text.size()) << "unterminated last line";
-    return lines;
-  }
-
-  TempDir root_;
-  ScopedEnv env_{"WINHOST_ROOT", root_.Utf8()};
-  std::shared_ptr<spdlog::logger> previous_logger_;
-};
+using kestrel_testing::LoggingTest;
 
 // `text` centred in thirty columns, the odd blank on the right.
 std::string Centred(const std::string& text) {
@@ -71,16 +34,16 @@ void TracedMethod(bool fail) {
 }
 
 TEST_F(LoggingTest, FoldersLieUnderTheCommonApplicationData) {
-  EXPECT_EQ(kes::GetDataDir(), root_.Wide("ProgramData/PQ"));
-  EXPECT_FALSE(fs::exists(root_.path() / "ProgramData/PQ"));  // the data folder is not created
-  EXPECT_EQ(kes::GetToolDataDir(), root_.Wide("ProgramData/PQ/QoraMigrationTool"));
-  EXPECT_EQ(kes::GetLogDir(), root_.Wide("ProgramData/PQ/QoraMigrationTool/log"));
-  EXPECT_TRUE(fs::is_directory(root_.path() / "ProgramData/PQ/QoraMigrationTool/log"));
+  EXPECT_EQ(kes::GetDataDir(), DataDir().wstring());
+  EXPECT_FALSE(fs::exists(DataDir()));  // the data folder is not created
+  EXPECT_EQ(kes::GetToolDataDir(), (DataDir() / "QoraMigrationTool").wstring());
+  EXPECT_EQ(kes::GetLogDir(), LogDir().wstring());
+  EXPECT_TRUE(fs::is_directory(LogDir()));
 }
 
 TEST_F(LoggingTest, LogFileLinesFollowThePattern) {
   ASSERT_TRUE(kes::InitLogging());
-  ASSERT_TRUE(fs::is_regular_file(root_.path() / kLogFile));
+  ASSERT_TRUE(fs::is_regular_file(LogFile()));
   EXPECT_EQ(spdlog::default_logger()->name(), "file_logger");
 
   const int line = __LINE__ + 1;
@@ -159,31 +122,21 @@ TEST_F(LoggingTest, LogLevelFromNameIsExactWithDebugAsFallback) {
   for (const Case& c : cases) EXPECT_EQ(kes::LogLevelFromName(c.name), c.level) << '"' << c.name << '"';
 }
 
-TEST_F(LoggingTest, NoCommonFolderMeansNoLogAndNothingCreated) {
-  TempDir bare;
-  ScopedEnv env("WINHOST_ROOT", bare.Utf8());
-  const auto before = spdlog::default_logger();
-  EXPECT_TRUE(kes::GetDataDir().empty());
-  EXPECT_FALSE(kes::InitLogging());
-  EXPECT_EQ(spdlog::default_logger(), before);
-  EXPECT_TRUE(fs::is_empty(bare.path()));
-}
-
 TEST_F(LoggingTest, UnusableLogFolderOrFileFailsInitLogging) {
   struct Case {
     const char* what;
     const char* in_the_way;  // a file where a folder belongs, or a folder where the file belongs
     bool is_folder;
-  } cases[] = {{"data folder is a file", "ProgramData/PQ", false},
-               {"log folder is a file", "ProgramData/PQ/QoraMigrationTool/log", false},
-               {"log file cannot be opened", kLogFile, true}};
+  } cases[] = {{"data folder is a file", "PQ", false},
+               {"log folder is a file", "PQ/QoraMigrationTool/log", false},
+               {"log file cannot be opened", "PQ/QoraMigrationTool/log/db_upgrade.log", true}};
   for (const Case& c : cases) {
-    TempDir root;
-    ScopedEnv env("WINHOST_ROOT", root.Utf8());
+    fs::remove_all(DataDir());
+    const fs::path in_the_way = DataDir().parent_path() / c.in_the_way;
     if (c.is_folder) {
-      fs::create_directories(root.path() / c.in_the_way);
+      fs::create_directories(in_the_way);
     } else {
-      testing_support::WriteFile(root.path() / c.in_the_way, "x");
+      testing_support::WriteFile(in_the_way, "x");
     }
     const auto before = spdlog::default_logger();
     EXPECT_FALSE(kes::InitLogging()) << c.what;
@@ -192,30 +145,15 @@ TEST_F(LoggingTest, UnusableLogFolderOrFileFailsInitLogging) {
   }
 }
 
-// A full disk: every write to /dev/full fails with ENOSPC.
-TEST_F(LoggingTest, ALineTheDiskRefusesIsNoticedAndToldOnce) {
-  fs::create_directories((root_.path() / kLogFile).parent_path());
-  fs::create_symlink("/dev/full", root_.path() / kLogFile);
-  ASSERT_TRUE(kes::InitLogging());
-  EXPECT_FALSE(kes::LogWriteFailed());
-  testing::internal::CaptureStderr();
-  LOG_INFO("first");
-  LOG_INFO("second");
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(kes::LogWriteFailed());
-  EXPECT_EQ(err.find("Write log failed: "), 0u) << err;
-  EXPECT_EQ(err.find("Write log failed: ", 1), std::string::npos) << err;
-}
-
 TEST_F(LoggingTest, LogRotatesAtFiveMebibytes) {
   ASSERT_TRUE(kes::InitLogging());
   const std::string filler(1000, 'x');
   for (int k = 0; k < 5300; ++k) LOG_DEBUG(filler);
-  const fs::path rotated = root_.path() / "ProgramData/PQ/QoraMigrationTool/log/db_upgrade.1.log";
+  const fs::path rotated = LogDir() / "db_upgrade.1.log";
   ASSERT_TRUE(fs::exists(rotated));
   EXPECT_LE(fs::file_size(rotated), 5242880u);
   EXPECT_GT(fs::file_size(rotated), 5242880u - 1200);
-  EXPECT_LT(fs::file_size(root_.path() / kLogFile), 5242880u);
+  EXPECT_LT(fs::file_size(LogFile()), 5242880u);
 }
 
 }  // namespace

@@ -249,6 +249,21 @@ TEST_F(ReporterTest, WithoutAReportFileNothingHarmfulHappens) {
   EXPECT_EQ(reporter.folders_discovered(), 2);
 }
 
+// The finished report is named and handed to the machine's viewer, which
+// takes it: on Windows the program the machine keeps for text files (under
+// scripts/wine-tests.sh a command that ends at once).
+TEST_F(ReporterTest, TheMachinesViewerIsAskedToOpenTheReport) {
+  kes::UpgradeReporter reporter(0);
+  reporter.SetArchiveInfo(L"/a", L"TRQ7");
+  testing::internal::CaptureStdout();
+  reporter.Finish(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string report = base::WideToUtf8(reporter.report_path());
+  EXPECT_NE(out.find("Report file: " + report), std::string::npos) << out;
+  EXPECT_TRUE(log_.HasLine("INFO", "Report file: " + report));
+  EXPECT_FALSE(log_.HasLine("WARN", "Failed to open report file")) << log_.Text();
+}
+
 TEST_F(ReporterTest, ViewerNamedByTheEnvironmentGetsTheReport) {
   const std::string marker = temp_.Utf8("viewer_saw");
   testing_support::WriteFile(temp_.path() / "viewer.sh",

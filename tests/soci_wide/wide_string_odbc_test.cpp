@@ -14,41 +14,18 @@
 #include <vector>
 
 #include "platform/sqlserver/instance_create.h"
-#include "postgres_server.h"
-#include "support/temp_dir.h"
+#include "support/machine_dir.h"
+#include "wide_string_odbc_test.h"
 
 namespace {
 
-// A database reached through an ODBC driver, with two column types: one the
-// driver describes with a size that bounds its values, one whose described
-// size bounds nothing (a long type, or no size at all as for nvarchar(max)).
-// The two take different paths through the backend's buffers.
-struct OdbcTarget {
-  std::string name;
-  // Brings the database up if need be; returns the connection string.
-  std::function<std::string()> connect;
-  std::string sized_type;  // holds 4,000 characters
-  std::string unbounded_type;
-  // Whether the driver describes these columns as Unicode (SQL_W*) to soci,
-  // which connects as an ANSI application. psqlODBC does so only for Unicode
-  // applications, so over it wide values travel through typed elements but
-  // dynamic rows see narrow columns.
-  bool describes_wide;
-  // Whether a text value can hold U+0000 (PostgreSQL's text cannot).
-  bool holds_nul;
-};
+using soci_wide_testing::OdbcTarget;
+using soci_wide_testing::WideStringOdbcTest;
 
-void PrintTo(const OdbcTarget& target, std::ostream* os) { *os << target.name; }
-
-// The machine folder of the project's SQL Server stand-in, with
-// WINHOST_ROOT pointing at it, shared by every test of the program.
-struct StandInMachine {
-  testing_support::TempDir root;
-  testing_support::ScopedEnv winhost{"WINHOST_ROOT", root.Utf8()};
-};
-
-std::unique_ptr<StandInMachine>& StandInSlot() {
-  static std::unique_ptr<StandInMachine> machine;
+// The machine folder of the project's SQL Server stand-in, shared by every
+// test of the program.
+std::unique_ptr<testing_support::MachineDir>& StandInSlot() {
+  static std::unique_ptr<testing_support::MachineDir> machine;
   return machine;
 }
 
@@ -64,40 +41,23 @@ class StandInEnvironment : public ::testing::Environment {
 
 // The project's SQL Server stand-in, made on first use.
 std::string SqlServerStandIn() {
-  std::unique_ptr<StandInMachine>& machine = StandInSlot();
+  std::unique_ptr<testing_support::MachineDir>& machine = StandInSlot();
   if (!machine) {
-    machine = std::make_unique<StandInMachine>();
+    machine = std::make_unique<testing_support::MachineDir>();
     std::string error;
     if (!platform::sqlserver::CreateInstance("VAVIVIRAZO", {}, nullptr, &error)) {
       ADD_FAILURE() << "cannot create the SQL Server stand-in: " << error;
     }
   }
-  // The driver is named by its file, so that no odbcinst.ini other than the
-  // system's (which registers psqlODBC) is needed in this process.
-  return std::string("Driver={") + SQLSERVER_ODBC_MODULE + "};Server=localhost\\VAVIVIRAZO;Trusted_Connection=Yes;";
+  // The Linux build names the driver by its file, so that the tests that
+  // bring their own odbcinst.ini (PostgreSQL's) need not register it; under
+  // Wine the host's unixODBC finds it by the name the Linux build registered.
+  return std::string("Driver={") + SQLSERVER_ODBC_DRIVER + "};Server=localhost\\VAVIVIRAZO;Trusted_Connection=Yes;";
 }
 
-std::string PostgresConnectionString() {
-  return soci_wide_testing::SharedPostgresServer().OdbcConnectionString();
-}
-
-std::vector<OdbcTarget> Targets() {
-  return {
-      // Tables made here live in the session's own scratch database.
-      {"SqlServerStandIn", SqlServerStandIn, "nvarchar(4000)", "[nvarchar(max)]", true, true},
-      // text is described as a long type of 8,190 characters.
-      {"PostgreSQL",
-       [] { return PostgresConnectionString(); },
-       "varchar(4000)", "text", false, false},
-      // With these options text is described as varchar of size 0, as SQL
-      // Server's drivers describe nvarchar(max).
-      {"PostgreSQLSizeZero",
-       [] {
-         return PostgresConnectionString() + "TextAsLongVarchar=0;MaxVarcharSize=0;";
-       },
-       "varchar(4000)", "text", false, false},
-  };
-}
+// Tables made here live in the session's own scratch database.
+const OdbcTarget kSqlServerStandIn = {"SqlServerStandIn", SqlServerStandIn, "nvarchar(4000)",
+                                      "[nvarchar(max)]", true, true};
 
 std::wstring Repeat(const std::wstring& piece, size_t characters) {
   std::wstring out;
@@ -133,25 +93,6 @@ std::vector<WideValue> Values() {
 std::pair<bool, std::wstring> Held(const boost::optional<std::wstring>& value) {
   return {value.has_value(), value.value_or(L"")};
 }
-
-class WideStringOdbcTest : public ::testing::TestWithParam<OdbcTarget> {
- protected:
-  void SetUp() override { sql_.open(soci::odbc, GetParam().connect()); }
-
-  // A fresh table (id, v) whose v column has the given type.
-  std::string CreateTable(const std::string& stem, const std::string& type) {
-    const std::string table = "wide_" + stem;
-    sql_ << "drop table if exists " + table;
-    sql_ << "create table " + table + " (id integer, v " + type + ")";
-    return table;
-  }
-
-  std::vector<std::pair<std::string, std::string>> ColumnKinds() const {
-    return {{"sized", GetParam().sized_type}, {"unbounded", GetParam().unbounded_type}};
-  }
-
-  soci::session sql_;
-};
 
 TEST_P(WideStringOdbcTest, ScalarParameterAndColumn) {
   const std::vector<WideValue> values = Values();
@@ -396,9 +337,7 @@ TEST_P(WideStringOdbcTest, ValueOverTheBufferCapIsRefused) {
   EXPECT_EQ(L"short", one);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, WideStringOdbcTest, ::testing::ValuesIn(Targets()),
-                         [](const ::testing::TestParamInfo<OdbcTarget>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Drivers, WideStringOdbcTest, ::testing::Values(kSqlServerStandIn),
+                         soci_wide_testing::TargetName);
 
 }  // namespace

@@ -11,5 +11,6 @@ namespace testing_support {
 std::string FileNotFoundText();   // the last part of the path names nothing
 std::string PathNotFoundText();    // a folder on the way to it is missing
 std::string AlreadyExistsText();   // a folder made where something exists
+std::string FileExistsText();      // a file copied onto one that exists
 
 }  // namespace testing_support

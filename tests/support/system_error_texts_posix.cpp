@@ -9,5 +9,6 @@ namespace testing_support {
 std::string FileNotFoundText() { return platform::ErrorMessage(ENOENT); }
 std::string PathNotFoundText() { return platform::ErrorMessage(ENOENT); }
 std::string AlreadyExistsText() { return platform::ErrorMessage(EEXIST); }
+std::string FileExistsText() { return platform::ErrorMessage(EEXIST); }
 
 }  // namespace testing_support

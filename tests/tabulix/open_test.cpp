@@ -54,6 +54,14 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
   return names;
 }
 
+// Gives a file a name that differs in letter case only, in two steps: a
+// case-blind file system may keep the old spelling of a single rename.
+void RenameToCase(const fs::path& from, const fs::path& to) {
+  const fs::path between = from.parent_path() / (from.filename().string() + ".case");
+  fs::rename(from, between);
+  fs::rename(between, to);
+}
+
 class OpenTest : public ::testing::Test {
  protected:
   fs::path Data() const { return machine_.dir().path() / "data"; }
@@ -123,8 +131,8 @@ TEST_F(OpenTest, AnUnknownLayoutIsNotOpened) {
 
 TEST_F(OpenTest, TheNamesOnDiskAreKept) {
   machine_.CreateTable();
-  fs::rename(Data() / "PATIENTS.CDX", Data() / "PATIENTS.cdx");
-  fs::rename(Data() / "PATIENTS.FPT", Data() / "PATIENTS.fpt");
+  RenameToCase(Data() / "PATIENTS.CDX", Data() / "PATIENTS.cdx");
+  RenameToCase(Data() / "PATIENTS.FPT", Data() / "PATIENTS.fpt");
   ASSERT_EQ(machine_.Run(tabulix_test::AddArgs("Martin", "Anne", "", "", "comment")).out,
             "M0000001\n");
   EXPECT_EQ(machine_.Run({"-s", "Martin"}).code, 0);
@@ -136,8 +144,8 @@ TEST_F(OpenTest, TheNamesOnDiskAreKept) {
 TEST_F(OpenTest, AMiddleLayoutTableIsConvertedUnderItsOwnNames) {
   MakeTable(machine_.TablePath(), tabulix::kMiddleLayoutFields, kMiddleTags,
             {{"A0000001", "Gone"}, {"M0000001", "Martin"}, {"B0000002", "Bernard"}}, 1);
-  fs::rename(Data() / "PATIENTS.CDX", Data() / "PATIENTS.cdx");
-  fs::rename(Data() / "PATIENTS.FPT", Data() / "PATIENTS.fpt");
+  RenameToCase(Data() / "PATIENTS.CDX", Data() / "PATIENTS.cdx");
+  RenameToCase(Data() / "PATIENTS.FPT", Data() / "PATIENTS.fpt");
   ASSERT_EQ(tabulix_test::TableNumbers(machine_.TablePath()),
             (std::vector<std::string>{"*A0000001", "M0000001", "B0000002"}));
   const RunResult run = machine_.Run({"-s", ""});
