@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/c4/kill_point.h"
+#include "platform/c4/raw_file.h"
+#include "platform/contained_file.h"
 #include "platform/file_swap.h"
 #include "platform/file_system.h"
 
@@ -16,12 +17,30 @@ namespace {
 
 constexpr const char* kHeader = "tabulix progress record 1";
 constexpr const char* kNewSuffix = ".new";
+// A record this tool writes is a few hundred bytes.
+constexpr size_t kMaxRecordBytes = 4096;
 
 std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
-bool Exists(const std::string& path) {
+// What has the name, never what a link there leads to.
+std::filesystem::file_status EntryStatus(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(PathOf(path), ec);
+  return std::filesystem::symlink_status(PathOf(path), ec);
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(EntryStatus(path)); }
+
+// Whatever else has the record's name (a link, a FIFO, a folder, a huge
+// file) was not written by this tool and is never opened or read through.
+bool IsSmallRegularFile(const std::string& path) {
+  if (!std::filesystem::is_regular_file(EntryStatus(path))) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(PathOf(path), ec);
+  return !ec && size <= kMaxRecordBytes;
+}
+
+std::string NotARecord(const std::string& path) {
+  return path + " is not a progress record of this tool: move it away";
 }
 
 std::string FolderOf(const std::string& dbf_path) {
@@ -108,21 +127,28 @@ bool HasPendingTableWork(const std::string& dbf_path) {
 bool WriteJournal(const std::string& folder, const TableJournal& journal, std::string* error) {
   const std::string path = JournalPath(folder);
   const std::string next = path + kNewSuffix;
+  // Made afresh: a link left under the name would lead the write elsewhere.
+  const std::filesystem::file_status status = EntryStatus(next);
+  std::error_code ec;
+  if (std::filesystem::exists(status) &&
+      (std::filesystem::is_directory(status) || !std::filesystem::remove(PathOf(next), ec))) {
+    *error = "cannot write " + next + ": something that is no file of this tool has the name";
+    return false;
+  }
   {
-    std::ofstream out(PathOf(next), std::ios::binary | std::ios::trunc);
-    out << Text(journal);
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(PathOf(next), ec);
-      *error = "cannot write " + next;
+    const std::string text = Text(journal);
+    c4::RawFile out;
+    c4::Error err;
+    if (!out.Create(next, false, &err) || !out.WriteAt(0, text.data(), text.size(), &err)) {
+      out.Close();
+      if (out.path() == next) std::filesystem::remove(PathOf(next), ec);
+      *error = err.text.empty() ? "cannot write " + next : err.text;
       return false;
     }
   }
   C4_KILL_POINT("journal-sync");
   if (!platform::SyncToDisk(next, error)) return false;
   C4_KILL_POINT("journal-rename");
-  std::error_code ec;
   std::filesystem::rename(PathOf(next), PathOf(path), ec);
   if (ec) return Fail("cannot rename " + next + " to " + path, ec, error);
   C4_KILL_POINT("journal-folder-sync");
@@ -131,18 +157,21 @@ bool WriteJournal(const std::string& folder, const TableJournal& journal, std::s
 
 int ReadJournal(const std::string& folder, TableJournal* journal, std::string* error) {
   const std::string path = JournalPath(folder);
+  const std::string next = path + kNewSuffix;
   *journal = TableJournal();
-  if (!Exists(path)) return 0;
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in.is_open() && !Exists(path)) return 0;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    *error = "cannot read " + path;
+  if (Exists(next) && !IsSmallRegularFile(next)) {
+    *error = NotARecord(next);
     return -1;
   }
-  if (!Parse(text.str(), journal)) {
-    *error = path + " is not a progress record of this tool: move it away";
+  if (!Exists(path)) return 0;
+  std::string text;
+  const platform::ContainedRead read =
+      IsSmallRegularFile(path) ? platform::ReadContainedFile(folder, path, kMaxRecordBytes, &text, nullptr)
+                               : platform::ContainedRead::kNotRegular;
+  // The run that wrote it may just have removed it.
+  if (read == platform::ContainedRead::kUnreadable && !Exists(path)) return 0;
+  if (read != platform::ContainedRead::kRead || !Parse(text, journal)) {
+    *error = NotARecord(path);
     return -1;
   }
   return 1;

@@ -47,8 +47,16 @@ RawFile::~RawFile() { Close(); }
 
 bool RawFile::Open(const std::string& path, bool writable, Error* err) {
   Close();
-  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // A FIFO or device in a table file's place must not hold the open (or
+  // later reads) up: it is opened without waiting and then refused.
+  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) return err->Fail(e4open, SystemText("cannot open", path));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Close();
+    return err->Fail(e4open, "cannot open " + path + ": not a regular file");
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   path_ = path;
   return true;
 }

@@ -66,6 +66,11 @@ bool RawFile::Open(const std::string& path, bool writable, Error* err) {
                                FILE_ATTRIBUTE_NORMAL, nullptr),
                    writable);
   if (fd_ < 0) return err->Fail(e4open, SystemText("cannot open", path));
+  // A named pipe or device in a table file's place is never read from.
+  if (GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) {
+    Close();
+    return err->Fail(e4open, "cannot open " + path + ": not a regular file");
+  }
   path_ = path;
   return true;
 }

@@ -1,0 +1,144 @@
+// The progress record and the table's files as a hostile environment
+// leaves them: whatever lies under the record's names, and whatever a
+// record says, a command either mends the table with its own files in
+// their own roles or refuses, naming what it refused, and changes nothing
+// inside or outside the table's folder.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <boost/filesystem.hpp>
+
+#include "platform/file_system.h"
+#include "support/temp_dir.h"
+#include "tabulix/support/folder_files.h"
+#include "tabulix/support/special_entries.h"
+#include "tabulix/support/tabulix_run.h"
+#include "tabulix/table_files.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using tabulix_test::RunResult;
+using tabulix_test::TabulixMachine;
+
+constexpr const char* kRecordHeader = "tabulix progress record 1\n";
+
+std::string InData(const TabulixMachine& machine, const std::string& name) {
+  return machine.DataFolder() + static_cast<char>(platform::kPathSeparator) + name;
+}
+
+std::vector<std::string> WithId(const std::string& number, const std::string& nom) {
+  return {"-a_with_id", number, nom, "P", "", "", "19800101", "", "", "", "", "", "", "", "", ""};
+}
+
+void Write(const TabulixMachine& machine, const std::string& relative, const std::string& bytes) {
+  testing_support::WriteFile(machine.dir().path() / relative, bytes);
+}
+
+// What a stranger put in place: false when the system cannot make it.
+using Placing = std::function<bool(const TabulixMachine&)>;
+
+Placing Record(const std::string& body, const std::string& name = "data/TABULIX.JOURNAL") {
+  return [=](const TabulixMachine& machine) {
+    Write(machine, name, kRecordHeader + body + "end\n");
+    return true;
+  };
+}
+
+Placing Bytes(const std::string& bytes, const std::string& name = "data/TABULIX.JOURNAL") {
+  return [=](const TabulixMachine& machine) {
+    Write(machine, name, bytes);
+    return true;
+  };
+}
+
+Placing Fifo(const std::string& name) {
+  return [=](const TabulixMachine& machine) {
+    if (name == "data/PATIENTS.DBF") fs::remove(machine.Path(name));
+    return tabulix_test::MakeFifo(machine.Path(name));
+  };
+}
+
+Placing Link(const std::string& target, const std::string& name) {
+  return [=](const TabulixMachine& machine) { return tabulix_test::MakeLink(machine.Path(target), machine.Path(name)); };
+}
+
+Placing Folder(const std::string& name) {
+  return [=](const TabulixMachine& machine) { return fs::create_directory(machine.Path(name)); };
+}
+
+Placing HugeFile(const std::string& name) {
+  return [=](const TabulixMachine& machine) {
+    Write(machine, name, "");
+    fs::resize_file(machine.Path(name), 100u << 20);
+    return true;
+  };
+}
+
+struct HostileCase {
+  const char* label;
+  Placing place;
+  std::vector<std::string> command;
+  int code;
+  const char* named;    // the entry the error line names, in the table folder
+  const char* message;  // what the error line says after it
+};
+
+const std::vector<std::string> kInfo = {"-i"};
+const std::vector<std::string> kAdd = WithId("Z0000001", "Zola");
+const char* const kNotRecord = " is not a progress record of this tool";
+
+std::vector<HostileCase> HostileCases() {
+  return {
+      {"a FIFO as the record", Fifo("data/TABULIX.JOURNAL"), kInfo, 1, "TABULIX.JOURNAL", kNotRecord},
+      {"a FIFO as the record's update", Fifo("data/TABULIX.JOURNAL.new"), kAdd, 1, "TABULIX.JOURNAL.new",
+       kNotRecord},
+      {"a FIFO as the data file", Fifo("data/PATIENTS.DBF"), kInfo, 1, "PATIENTS.DBF", ": not a regular file"},
+      {"a link to a record outside", Link("elsewhere.rec", "data/TABULIX.JOURNAL"), kInfo, 1, "TABULIX.JOURNAL",
+       kNotRecord},
+      {"a link as the record's update", Link("created-outside", "data/TABULIX.JOURNAL.new"), kAdd, 1,
+       "TABULIX.JOURNAL.new", kNotRecord},
+      {"a link to a huge file", Link("huge", "data/TABULIX.JOURNAL"), kInfo, 1, "TABULIX.JOURNAL", kNotRecord},
+      {"a folder as the record", Folder("data/TABULIX.JOURNAL"), kInfo, 1, "TABULIX.JOURNAL", kNotRecord},
+      {"a folder as the record's update", Folder("data/TABULIX.JOURNAL.new"), kAdd, 1, "TABULIX.JOURNAL.new",
+       kNotRecord},
+      {"a 100 MB record", HugeFile("data/TABULIX.JOURNAL"), kInfo, 1, "TABULIX.JOURNAL", kNotRecord},
+      {"a truncated record", Bytes(std::string(kRecordHeader) + "kind=write\nstage=upd"), kInfo, 1,
+       "TABULIX.JOURNAL", kNotRecord},
+      {"a garbled record", Bytes(std::string("\x01\xff\x7fgarbage\0\n", 13)), kInfo, 1, "TABULIX.JOURNAL",
+       kNotRecord},
+  };
+}
+
+// Each hostile entry in turn beside a table of two patients, with files
+// of a user in the table's folder and its parent: the command's exit code
+// and error line, and every entry of both folders as it was.
+TEST(HostileRecords, AreRefusedAndChangeNothing) {
+  for (const HostileCase& hostile : HostileCases()) {
+    SCOPED_TRACE(hostile.label);
+    TabulixMachine machine;
+    machine.CreateTable();
+    ASSERT_EQ(machine.Run(WithId("M0000001", "Martin")).code, 0);
+    ASSERT_EQ(machine.Run(WithId("B0000001", "Bernard")).code, 0);
+    Write(machine, "victim.txt", "a file of a user");
+    Write(machine, "other", "another file of a user");
+    Write(machine, "other.exchange", "and another");
+    Write(machine, "data/OTHER.TXT", "a file beside the table");
+    Write(machine, "elsewhere.rec", std::string(kRecordHeader) + "kind=write\nstage=delete\nnumber=B0000001\nend\n");
+    Write(machine, "huge", "");
+    fs::resize_file(machine.Path("huge"), 100u << 20);
+    if (!hostile.place(machine)) {
+      std::cout << "not made on this system: " << hostile.label << std::endl;
+      continue;
+    }
+    const std::vector<std::string> before = tabulix_test::TreeListing(machine.dir().Utf8());
+    const RunResult run = machine.Run(hostile.command);
+    EXPECT_EQ(run.code, hostile.code) << run.err;
+    EXPECT_NE(run.err.find(InData(machine, hostile.named) + hostile.message), std::string::npos) << run.err;
+    EXPECT_EQ(tabulix_test::TreeListing(machine.dir().Utf8()), before);
+  }
+}
+
+}  // namespace
