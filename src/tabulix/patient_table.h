@@ -87,6 +87,7 @@ class PatientTable {
   int MendPendingWork(std::string* error);
   int MendInterruptedWrite(std::string* error);
   int FinishRecordedWrite(const tabulix::TableJournal& journal, std::string* error);
+  bool HasDeletedRowOnly(const std::string& number);
   bool MendPatientFile(std::string* error);
   // Notes the write about to be made in the table's progress record; false
   // with the reason (printed) when it cannot be noted.

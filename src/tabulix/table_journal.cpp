@@ -1,6 +1,5 @@
 #include "tabulix/table_journal.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "platform/contained_file.h"
 #include "platform/file_swap.h"
 #include "platform/file_system.h"
+#include "tabulix/argument_checks.h"
 
 namespace tabulix {
 
@@ -71,10 +71,25 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
+// A row count as this tool writes it: plain digits, no sign, no more than
+// a table can hold.
+bool ParseRows(const std::string& text, long* rows) {
+  constexpr long kMostRows = 2147483647;
+  if (text.empty() || text.size() > 10) return false;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kMostRows) return false;
+  *rows = static_cast<long>(value);
+  return true;
+}
+
 bool Parse(const std::string& text, TableJournal* journal) {
   std::vector<std::string> lines = Split(text, '\n');
   if (lines.size() < 4 || lines[0] != kHeader) return false;
-  bool ended = false;
+  bool ended = false, has_rows = false;
   for (size_t i = 1; i < lines.size() && !ended; ++i) {
     const std::string& line = lines[i];
     const size_t equals = line.find('=');
@@ -89,7 +104,8 @@ bool Parse(const std::string& text, TableJournal* journal) {
     } else if (key == "number") {
       journal->number = value;
     } else if (key == "rows") {
-      journal->rows = std::strtol(value.c_str(), nullptr, 10);
+      if (!ParseRows(value, &journal->rows)) return false;
+      has_rows = true;
     } else if (key == "pair") {
       std::vector<std::string> parts = Split(value, '|');
       if (parts.size() != 4 || parts[0].empty() || parts[1].empty() || parts[2].empty()) return false;
@@ -100,11 +116,15 @@ bool Parse(const std::string& text, TableJournal* journal) {
   }
   if (!ended) return false;
   if (journal->kind == "convert") {
-    return journal->stage == "build" || (journal->stage == "swap" && journal->pairs.size() == 3);
+    return journal->number.empty() && !has_rows &&
+           ((journal->stage == "build" && journal->pairs.empty()) ||
+            (journal->stage == "swap" && journal->pairs.size() == 3));
   }
-  if (journal->kind != "write") return false;
-  if (journal->stage == "add") return true;
-  return (journal->stage == "update" || journal->stage == "delete") && !journal->number.empty();
+  if (journal->kind != "write" || !journal->pairs.empty()) return false;
+  if (journal->stage == "add") return journal->number.empty() && has_rows;
+  // The number passed the command's own check before it was recorded.
+  return (journal->stage == "update" || journal->stage == "delete") && !has_rows &&
+         IsUsablePatientNumber(journal->number);
 }
 
 bool Fail(const std::string& what, const std::error_code& ec, std::string* error) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <boost/filesystem.hpp>
@@ -77,14 +78,55 @@ Placing HugeFile(const std::string& name) {
   };
 }
 
+// A conversion's record whose pairs each claim that the exchange was made:
+// the table's name holds the new file, whose identity is that of `now`
+// (the table's file when none), and `old_file` (none: "") is the old one
+// under the new file's name. Identities are those of the files on disk.
+struct Claim {
+  const char* fresh;
+  const char* table;
+  const char* old_file;
+  const char* now = nullptr;
+};
+
+std::string IdentityOf(const TabulixMachine& machine, const std::string& name) {
+  return name.empty() ? "" : tabulix::FileIdentityText(InData(machine, name));
+}
+
+Placing Swap(const std::vector<Claim>& claims) {
+  return [=](const TabulixMachine& machine) {
+    std::string body = "kind=convert\nstage=swap\n";
+    for (const Claim& claim : claims) {
+      body += std::string("pair=") + claim.fresh + "|" + claim.table + "|" +
+              IdentityOf(machine, claim.now ? claim.now : claim.table) + "|" + IdentityOf(machine, claim.old_file) +
+              "\n";
+    }
+    Write(machine, "data/TABULIX.JOURNAL", kRecordHeader + body + "end\n");
+    return true;
+  };
+}
+
+const Claim kIndexDone = {"PATIENT2.CDX", "PATIENTS.CDX", ""};
+const Claim kMemoDone = {"PATIENT2.FPT", "PATIENTS.FPT", ""};
+
+// Files of a stranger put in the table's folder first, for `placing`.
+Placing With(const std::vector<std::string>& names, const Placing& placing) {
+  return [=](const TabulixMachine& machine) {
+    for (const std::string& name : names) Write(machine, "data/" + name, "a stranger's " + name);
+    return placing(machine);
+  };
+}
+
 struct HostileCase {
   const char* label;
   Placing place;
   std::vector<std::string> command;
   int code;
-  const char* named;    // the entry the error line names, in the table folder
+  const char* named;    // the entry the error line names, in the table folder; none: no error
   const char* message;  // what the error line says after it
 };
+
+const char* const kNotOwn = " names files that are not the table's own";
 
 const std::vector<std::string> kInfo = {"-i"};
 const std::vector<std::string> kAdd = WithId("Z0000001", "Zola");
@@ -109,6 +151,44 @@ std::vector<HostileCase> HostileCases() {
        "TABULIX.JOURNAL", kNotRecord},
       {"a garbled record", Bytes(std::string("\x01\xff\x7fgarbage\0\n", 13)), kInfo, 1, "TABULIX.JOURNAL",
        kNotRecord},
+      {"a pair names a file outside the folder", Swap({{"../victim.txt", "PATIENTS.DBF", "../victim.txt"},
+                                                        kIndexDone, kMemoDone}),
+       kInfo, 1, "TABULIX.JOURNAL", kNotOwn},
+      {"an exchange of another name", Swap({{"../other", "PATIENTS.DBF", "../other.exchange"}, kIndexDone,
+                                             kMemoDone}),
+       kInfo, 1, "TABULIX.JOURNAL", kNotOwn},
+      {"another file of the folder", Swap({{"OTHER.TXT", "PATIENTS.DBF", "OTHER.TXT"}, kIndexDone, kMemoDone}),
+       kInfo, 1, "TABULIX.JOURNAL", kNotOwn},
+      {"swapped roles", With({"PATIENT2.DBF", "PATIENT2.CDX", "PATIENT2.FPT"}, Swap({{"PATIENTS.DBF", "PATIENT2.DBF", "PATIENTS.DBF"},
+                              {"PATIENTS.CDX", "PATIENT2.CDX", "PATIENTS.CDX"},
+                              {"PATIENTS.FPT", "PATIENT2.FPT", "PATIENTS.FPT"}})),
+       kInfo, 1, "TABULIX.JOURNAL", kNotOwn},
+      {"a separator", Swap({{"./PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, kMemoDone}), kInfo, 1,
+       "TABULIX.JOURNAL", kNotOwn},
+      {"'..'", Swap({{"..", "PATIENTS.DBF", ""}, kIndexDone, kMemoDone}), kInfo, 1, "TABULIX.JOURNAL", kNotOwn},
+      {"one extension twice", Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, kIndexDone}), kInfo, 1,
+       "TABULIX.JOURNAL", kNotOwn},
+      {"identities of other files", Swap({{"PATIENT2.DBF", "PATIENTS.DBF", "OTHER.TXT", "../victim.txt"}, kIndexDone, kMemoDone}), kInfo, 1, "TABULIX.JOURNAL",
+       " names; they may hold either table"},
+      {"two entries answer to one name", With({"PATIENT2.CDX", "patient2.cdx"}, Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, kMemoDone})),
+       kInfo, 1, "PATIENT2.CDX", " both answer to PATIENT2.CDX"},
+      {"a stranger's file as a cut exchange's old file",
+       With({"PATIENT2.FPT.exchange"},
+            Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, {"PATIENT2.FPT", "PATIENTS.FPT", "OTHER.TXT"}})),
+       kInfo, 0, nullptr, ""},
+      {"a negative row count", Record("kind=write\nstage=add\nrows=-5\n"), kInfo, 1, "TABULIX.JOURNAL", kNotRecord},
+      {"a huge negative row count", Record("kind=write\nstage=add\nrows=-99999999999999999999\n"), kAdd, 1,
+       "TABULIX.JOURNAL", kNotRecord},
+      {"a garbled row count", Record("kind=write\nstage=add\nrows=1x\n"), kInfo, 1, "TABULIX.JOURNAL",
+       kNotRecord},
+      {"more rows than the table holds", Record("kind=write\nstage=add\nrows=3\n"), kInfo, 1, "TABULIX.JOURNAL",
+       " tells of more rows than the table holds"},
+      {"a number that is a path", Record("kind=write\nstage=delete\nnumber=../../victim.txt\n"), kInfo, 1,
+       "TABULIX.JOURNAL", kNotRecord},
+      {"a number that names a device", Record("kind=write\nstage=update\nnumber=CON\n"), kInfo, 1,
+       "TABULIX.JOURNAL", kNotRecord},
+      {"a number in another letter case", Record("kind=write\nstage=delete\nnumber=b0000001\n"), kInfo, 0,
+       nullptr, ""},
   };
 }
 
@@ -123,7 +203,6 @@ TEST(HostileRecords, AreRefusedAndChangeNothing) {
     ASSERT_EQ(machine.Run(WithId("M0000001", "Martin")).code, 0);
     ASSERT_EQ(machine.Run(WithId("B0000001", "Bernard")).code, 0);
     Write(machine, "victim.txt", "a file of a user");
-    Write(machine, "other", "another file of a user");
     Write(machine, "other.exchange", "and another");
     Write(machine, "data/OTHER.TXT", "a file beside the table");
     Write(machine, "elsewhere.rec", std::string(kRecordHeader) + "kind=write\nstage=delete\nnumber=B0000001\nend\n");
@@ -133,10 +212,18 @@ TEST(HostileRecords, AreRefusedAndChangeNothing) {
       std::cout << "not made on this system: " << hostile.label << std::endl;
       continue;
     }
-    const std::vector<std::string> before = tabulix_test::TreeListing(machine.dir().Utf8());
+    std::vector<std::string> before = tabulix_test::TreeListing(machine.dir().Utf8());
     const RunResult run = machine.Run(hostile.command);
     EXPECT_EQ(run.code, hostile.code) << run.err;
-    EXPECT_NE(run.err.find(InData(machine, hostile.named) + hostile.message), std::string::npos) << run.err;
+    if (hostile.named == nullptr) {
+      // A record the tool could have written is mended, and then gone.
+      EXPECT_EQ(run.err, "");
+      before.erase(std::remove_if(before.begin(), before.end(),
+                                  [](const std::string& line) { return line.rfind("data/TABULIX.JOURNAL ", 0) == 0; }),
+                   before.end());
+    } else {
+      EXPECT_NE(run.err.find(InData(machine, hostile.named) + hostile.message), std::string::npos) << run.err;
+    }
     EXPECT_EQ(tabulix_test::TreeListing(machine.dir().Utf8()), before);
   }
 }
