@@ -145,7 +145,7 @@ bool Undo(const std::string& folder, const TableJournal& journal, const std::vec
     const bool ok = pair.table_id.empty() ? ops.Rename(table, fresh, error) : ops.Exchange(fresh, table, error);
     if (!ok) return false;
   }
-  return ops.Sync(folder, error) && RemoveConversionFiles(folder, ops, error);
+  return ops.Sync(folder, error) && RemoveConversionFiles(folder, ops, error, journal.version == 1);
 }
 
 bool MendSwap(const std::string& folder, TableJournal journal, FileOps& ops, std::string* error) {
@@ -176,28 +176,30 @@ bool MendSwap(const std::string& folder, TableJournal journal, FileOps& ops, std
 
 bool Mend(const std::string& folder, const TableJournal& journal, FileOps& ops, std::string* error) {
   const bool mended = journal.stage == "swap" ? MendSwap(folder, journal, ops, error)
-                                             : RemoveConversionFiles(folder, ops, error);
+                                             : RemoveConversionFiles(folder, ops, error, journal.version == 1);
   return mended && ops.Sync(folder, error) && RemoveJournal(folder, error);
 }
 
 }  // namespace
 
 bool RemoveStagedFiles(const std::string& folder, const std::string& target_name, FileOps& ops,
-                       std::string* error) {
+                       std::string* error, bool earlier_too) {
   std::vector<platform::ListedEntry> entries;
   if (!platform::ListFolder(folder, entries, error)) return false;
   for (const platform::ListedEntry& entry : entries) {
-    if (entry.type != platform::ListedType::kFile || !c4::IsStagedNameOf(entry.name, target_name)) continue;
+    const bool staged = c4::IsStagedNameOf(entry.name, target_name) ||
+                        (earlier_too && c4::IsEarlierStagedNameOf(entry.name, target_name));
+    if (entry.type != platform::ListedType::kFile || !staged) continue;
     if (!ops.Remove(In(folder, entry.name), error)) return false;
   }
   return true;
 }
 
-bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error) {
+bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error, bool earlier_too) {
   const TableFiles fresh = FindConversionFiles(folder);
   for (const std::string* path : {&fresh.dbf, &fresh.cdx, &fresh.fpt}) {
     const std::string name = path->substr(folder.size() + 1);
-    if (!RemoveStagedFiles(folder, name, ops, error) || !RemoveAll({*path}, ops, error)) return false;
+    if (!RemoveStagedFiles(folder, name, ops, error, earlier_too) || !RemoveAll({*path}, ops, error)) return false;
   }
   return true;
 }

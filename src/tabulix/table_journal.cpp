@@ -15,7 +15,7 @@ namespace tabulix {
 
 namespace {
 
-constexpr const char* kHeader = "tabulix progress record 1";
+constexpr const char* kHeader = "tabulix progress record ";
 constexpr const char* kNewSuffix = ".new";
 // A record this tool writes is a few hundred bytes.
 constexpr size_t kMaxRecordBytes = 4096;
@@ -51,7 +51,7 @@ std::string FolderOf(const std::string& dbf_path) {
 
 std::string Text(const TableJournal& journal) {
   std::ostringstream text;
-  text << kHeader << "\nkind=" << journal.kind << "\nstage=" << journal.stage << "\n";
+  text << kHeader << kJournalVersion << "\nkind=" << journal.kind << "\nstage=" << journal.stage << "\n";
   if (!journal.number.empty()) text << "number=" << journal.number << "\n";
   if (journal.stage == "add") text << "rows=" << journal.rows << "\n";
   for (const JournalPair& pair : journal.pairs) {
@@ -88,7 +88,14 @@ bool ParseRows(const std::string& text, long* rows) {
 
 bool Parse(const std::string& text, TableJournal* journal) {
   std::vector<std::string> lines = Split(text, '\n');
-  if (lines.size() < 4 || lines[0] != kHeader) return false;
+  if (lines.size() < 4) return false;
+  if (lines[0] == kHeader + std::to_string(kJournalVersion)) {
+    journal->version = kJournalVersion;
+  } else if (lines[0] == kHeader + std::string("1")) {
+    journal->version = 1;
+  } else {
+    return false;
+  }
   bool ended = false, has_rows = false;
   for (size_t i = 1; i < lines.size() && !ended; ++i) {
     const std::string& line = lines[i];

@@ -13,6 +13,7 @@
 namespace tabulix {
 
 constexpr const char* kJournalName = "TABULIX.JOURNAL";
+constexpr int kJournalVersion = 2;
 
 // Whether the folder of the table at `dbf_path` holds the record of a
 // change that a run did not finish (or the start of one).
@@ -32,6 +33,10 @@ struct TableJournal {
   std::string number;             // update, delete: the patient's number
   long rows = 0;                  // add: the table's row count before it
   std::vector<JournalPair> pairs;  // swap: data, index and memo
+  // Read back: 1 for a record of the format before staged files carried
+  // a tag of their own (c4::IsEarlierStagedNameOf); written: always the
+  // current one.
+  int version = kJournalVersion;
 };
 
 // The record's path in the table folder `folder`.

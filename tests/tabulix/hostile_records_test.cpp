@@ -24,7 +24,7 @@ namespace fs = boost::filesystem;
 using tabulix_test::RunResult;
 using tabulix_test::TabulixMachine;
 
-constexpr const char* kRecordHeader = "tabulix progress record 1\n";
+constexpr const char* kRecordHeader = "tabulix progress record 2\n";
 
 std::string InData(const TabulixMachine& machine, const std::string& name) {
   return machine.DataFolder() + static_cast<char>(platform::kPathSeparator) + name;
@@ -124,6 +124,7 @@ struct HostileCase {
   int code;
   const char* named;    // the entry the error line names, in the table folder; none: no error
   const char* message;  // what the error line says after it
+  std::vector<std::string> gone = {};  // entries the mend removes besides the record
 };
 
 const char* const kNotOwn = " names files that are not the table's own";
@@ -176,6 +177,13 @@ std::vector<HostileCase> HostileCases() {
        With({"PATIENT2.FPT.exchange"},
             Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, {"PATIENT2.FPT", "PATIENTS.FPT", "OTHER.TXT"}})),
        kInfo, 0, nullptr, ""},
+      {"a record of the earlier format",
+       With({"PATIENTS.CDX.a1B2c3", "M.KXM/M0000001/FILEDATA.TXT.x9y8z7", "M.KXM/M0000001/FILEDATA.TXT.123-4",
+             "B.KXM/B0000001/FILEDATA.TXT.q1w2e3", "PATIENTS.DBF.b4c5d6"},
+            Bytes("tabulix progress record 1\nkind=write\nstage=update\nnumber=M0000001\nend\n")),
+       kInfo, 0, nullptr, "",
+       {"data/PATIENTS.CDX.a1B2c3", "data/M.KXM/M0000001/FILEDATA.TXT.x9y8z7",
+        "data/M.KXM/M0000001/FILEDATA.TXT.123-4"}},
       {"a negative row count", Record("kind=write\nstage=add\nrows=-5\n"), kInfo, 1, "TABULIX.JOURNAL", kNotRecord},
       {"a huge negative row count", Record("kind=write\nstage=add\nrows=-99999999999999999999\n"), kAdd, 1,
        "TABULIX.JOURNAL", kNotRecord},
@@ -218,8 +226,14 @@ TEST(HostileRecords, AreRefusedAndChangeNothing) {
     if (hostile.named == nullptr) {
       // A record the tool could have written is mended, and then gone.
       EXPECT_EQ(run.err, "");
+      std::vector<std::string> gone = hostile.gone;
+      gone.push_back("data/TABULIX.JOURNAL");
       before.erase(std::remove_if(before.begin(), before.end(),
-                                  [](const std::string& line) { return line.rfind("data/TABULIX.JOURNAL ", 0) == 0; }),
+                                  [&](const std::string& line) {
+                                    return std::any_of(gone.begin(), gone.end(), [&](const std::string& name) {
+                                      return line.rfind(name + " ", 0) == 0;
+                                    });
+                                  }),
                    before.end());
     } else {
       EXPECT_NE(run.err.find(InData(machine, hostile.named) + hostile.message), std::string::npos) << run.err;
