@@ -117,6 +117,17 @@ Placing With(const std::vector<std::string>& names, const Placing& placing) {
   };
 }
 
+// Two entries whose names differ only in letter case, both answering to
+// the name `placing`'s record gives; none where the file system ignores
+// case (Windows).
+Placing TwoCases(const Placing& placing) {
+  return [=](const TabulixMachine& machine) {
+    Write(machine, "data/PATIENT2.CDX", "one");
+    Write(machine, "data/patient2.cdx", "the other");
+    return machine.Read("data/PATIENT2.CDX") == "one" && placing(machine);
+  };
+}
+
 struct HostileCase {
   const char* label;
   Placing place;
@@ -171,7 +182,7 @@ std::vector<HostileCase> HostileCases() {
        "TABULIX.JOURNAL", kNotOwn},
       {"identities of other files", Swap({{"PATIENT2.DBF", "PATIENTS.DBF", "OTHER.TXT", "../victim.txt"}, kIndexDone, kMemoDone}), kInfo, 1, "TABULIX.JOURNAL",
        " names; they may hold either table"},
-      {"two entries answer to one name", With({"PATIENT2.CDX", "patient2.cdx"}, Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, kMemoDone})),
+      {"two entries answer to one name", TwoCases(Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, kMemoDone})),
        kInfo, 1, "PATIENT2.CDX", " both answer to PATIENT2.CDX"},
       {"a stranger's file as a cut exchange's old file",
        With({"PATIENT2.FPT.exchange"},
