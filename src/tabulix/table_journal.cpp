@@ -16,7 +16,7 @@ namespace tabulix {
 namespace {
 
 constexpr const char* kHeader = "tabulix progress record ";
-constexpr const char* kNewSuffix = ".new";
+constexpr const char* kNewSuffix = c4::kProgressRecordUpdateSuffix;
 // A record this tool writes is a few hundred bytes.
 constexpr size_t kMaxRecordBytes = 4096;
 
@@ -41,12 +41,6 @@ bool IsSmallRegularFile(const std::string& path) {
 
 std::string NotARecord(const std::string& path) {
   return path + " is not a progress record of this tool: move it away";
-}
-
-std::string FolderOf(const std::string& dbf_path) {
-  const size_t slash = dbf_path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : dbf_path.substr(0, slash);
 }
 
 std::string Text(const TableJournal& journal) {
@@ -141,15 +135,7 @@ bool Fail(const std::string& what, const std::error_code& ec, std::string* error
 
 }  // namespace
 
-std::string JournalPath(const std::string& folder) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + kJournalName;
-  return folder + static_cast<char>(platform::kPathSeparator) + kJournalName;
-}
-
-bool HasPendingTableWork(const std::string& dbf_path) {
-  const std::string path = JournalPath(FolderOf(dbf_path));
-  return Exists(path) || Exists(path + kNewSuffix);
-}
+std::string JournalPath(const std::string& folder) { return c4::ProgressRecordPath(folder); }
 
 bool WriteJournal(const std::string& folder, const TableJournal& journal, std::string* error) {
   const std::string path = JournalPath(folder);

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/c4/progress_record.h"
+
 namespace tabulix {
 
-constexpr const char* kJournalName = "TABULIX.JOURNAL";
+constexpr const char* kJournalName = c4::kProgressRecordName;
 constexpr int kJournalVersion = 2;
 
-// Whether the folder of the table at `dbf_path` holds the record of a
-// change that a run did not finish (or the start of one).
-bool HasPendingTableWork(const std::string& dbf_path);
+using c4::HasPendingTableWork;
 
 // One file of a conversion's new table and the table's file it takes the
 // place of, by name in the table folder, each with its identity
