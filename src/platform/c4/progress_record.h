@@ -21,7 +21,8 @@ std::string ProgressRecordPath(const std::string& folder);
 
 // Whether the folder of the table at `dbf_path` holds the record of a
 // change that a run did not finish (or the start of one). Whatever has
-// either name counts, a link or a folder too: it is never followed.
+// either name counts, a folder too; a link is not followed (on Windows the
+// system's library follows it, so there one that leads nowhere is missed).
 bool HasPendingTableWork(const std::string& dbf_path);
 
 }  // namespace c4

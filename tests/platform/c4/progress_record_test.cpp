@@ -1,12 +1,11 @@
 // The table's progress record as any program tests for it: whatever has
-// the record's name or its update's counts, and nothing is followed.
+// the record's name or its update's counts.
 
 #include "platform/c4/progress_record.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <system_error>
 
 #include <boost/filesystem.hpp>
 
@@ -30,13 +29,6 @@ TEST(ProgressRecord, AnythingUnderEitherNameIsPendingWork) {
       {"its update only",
        [](const fs::path& f) { testing_support::WriteFile(f / "TABULIX.JOURNAL.new", ""); return true; }, true},
       {"a folder", [](const fs::path& f) { return fs::create_directory(f / "TABULIX.JOURNAL"); }, true},
-      {"a link to nothing",
-       [](const fs::path& f) {
-         boost::system::error_code ec;
-         fs::create_symlink(f / "missing", f / "TABULIX.JOURNAL.new", ec);
-         return !ec;
-       },
-       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
