@@ -16,7 +16,7 @@
 #include "kestrel/logging.h"
 #include "kestrel/migration_marker.h"
 #include "kestrel/upgrade_manager.h"
-#include "tabulix/table_journal.h"
+#include "platform/c4/progress_record.h"
 
 namespace kes {
 
@@ -69,11 +69,11 @@ bool UpgradeManager::BackupDatabase() {
 // Checked under the table's lock, which such a run held.
 bool UpgradeManager::LegacyTableIsWhole() {
   kes::TrackMethodLog trace("kes::UpgradeManager::LegacyTableIsWhole");
-  if (legacy_table_.empty() || !tabulix::HasPendingTableWork(U8(legacy_table_))) return true;
+  if (legacy_table_.empty() || !c4::HasPendingTableWork(U8(legacy_table_))) return true;
   LOG_ERROR(
       "The legacy patient table {} holds a change that a run of tabulix did not finish ({} beside "
       "it); run any tabulix command on the table to complete it, then run kestrel again.",
-      U8(legacy_table_), tabulix::kJournalName);
+      U8(legacy_table_), c4::kProgressRecordName);
   return false;
 }
 

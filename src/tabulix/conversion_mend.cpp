@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/string_util.h"
 #include "platform/c4/raw_file.h"
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
@@ -23,12 +24,79 @@ std::string In(const std::string& folder, const std::string& name) {
   return folder + static_cast<char>(platform::kPathSeparator) + name;
 }
 
+constexpr const char* kExchangeSuffix = ".exchange";
+
+// A record names the table's own files only, each in its own role: one
+// pair per extension, the conversion's "PATIENT2" file with the table's
+// file of the same extension (letter case aside). Anything else was not
+// written by this tool and is not acted on.
+bool NamesOwnFiles(const std::string& table_path, const TableJournal& journal) {
+  static const char* const kExtensions[] = {".DBF", ".CDX", ".FPT"};
+  const size_t slash = table_path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? table_path : table_path.substr(slash + 1);
+  const std::string base = name.substr(0, name.rfind('.'));
+  if (base.empty() || base::AsciiIEquals(base, "PATIENT2")) return false;
+  bool seen[3] = {false, false, false};
+  for (const JournalPair& pair : journal.pairs) {
+    bool known = false;
+    for (size_t i = 0; i < 3 && !known; ++i) {
+      known = base::AsciiIEquals(pair.fresh, std::string("PATIENT2") + kExtensions[i]) &&
+              base::AsciiIEquals(pair.table, base + kExtensions[i]) && !seen[i];
+      seen[i] = seen[i] || known;
+    }
+    if (!known) return false;
+  }
+  return seen[0] && seen[1] && seen[2];
+}
+
+// `name` as the folder's entry is named, whatever its letter case; false
+// when two entries bear it in different cases: either may be the one the
+// record means.
+bool ResolveName(const std::vector<platform::ListedEntry>& entries, const std::string& folder,
+                 std::string* name, std::string* error) {
+  std::string found;
+  for (const platform::ListedEntry& entry : entries) {
+    if (!base::AsciiIEquals(entry.name, *name)) continue;
+    if (!found.empty()) {
+      *error = In(folder, found) + " and " + In(folder, entry.name) + " both answer to " + *name +
+               ": move one away";
+      return false;
+    }
+    found = entry.name;
+  }
+  if (!found.empty()) *name = found;
+  return true;
+}
+
+// The record's names, and the half-exchanged names of its new files, as
+// stored on disk.
+bool ResolveNames(const std::string& folder, TableJournal* journal, std::vector<std::string>* halves,
+                  std::string* error) {
+  std::vector<platform::ListedEntry> entries;
+  if (!platform::ListFolder(folder, entries, error)) return false;
+  for (JournalPair& pair : journal->pairs) {
+    halves->push_back(pair.fresh + kExchangeSuffix);
+    if (!ResolveName(entries, folder, &pair.fresh, error) || !ResolveName(entries, folder, &pair.table, error) ||
+        !ResolveName(entries, folder, &halves->back(), error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Windows exchanges two names in two steps; between them the new file's
 // name is missing and the old file waits under a name of its own. The
-// first step is the exchange proper: the second is made here.
-bool FinishCutExchange(const std::string& fresh, FileOps& ops, std::string* error) {
-  const std::string half = fresh + ".exchange";
-  if (FileExists(fresh) || !FileExists(half)) return true;
+// first step is the exchange proper: the second is made here, and only
+// for the files the record knows: the table's name holding the new file,
+// the waiting one the table's old file.
+bool FinishCutExchange(const std::string& folder, const JournalPair& pair, const std::string& half_name,
+                       FileOps& ops, std::string* error) {
+  const std::string fresh = In(folder, pair.fresh);
+  const std::string half = In(folder, half_name);
+  if (FileExists(fresh) || !FileExists(half) || pair.table_id.empty()) return true;
+  if (FileIdentityText(half) != pair.table_id || FileIdentityText(In(folder, pair.table)) != pair.fresh_id) {
+    return true;
+  }
   return ops.Rename(half, fresh, error);
 }
 
@@ -77,12 +145,14 @@ bool Undo(const std::string& folder, const TableJournal& journal, const std::vec
     const bool ok = pair.table_id.empty() ? ops.Rename(table, fresh, error) : ops.Exchange(fresh, table, error);
     if (!ok) return false;
   }
-  return ops.Sync(folder, error) && RemoveConversionFiles(folder, ops, error);
+  return ops.Sync(folder, error) && RemoveConversionFiles(folder, ops, error, journal.version == 1);
 }
 
-bool MendSwap(const std::string& folder, const TableJournal& journal, FileOps& ops, std::string* error) {
-  for (const JournalPair& pair : journal.pairs) {
-    if (!FinishCutExchange(In(folder, pair.fresh), ops, error)) return false;
+bool MendSwap(const std::string& folder, TableJournal journal, FileOps& ops, std::string* error) {
+  std::vector<std::string> halves;
+  if (!ResolveNames(folder, &journal, &halves, error)) return false;
+  for (size_t i = 0; i < journal.pairs.size(); ++i) {
+    if (!FinishCutExchange(folder, journal.pairs[i], halves[i], ops, error)) return false;
   }
   std::vector<PairState> states;
   bool all_exchanged = true, any_removed = false;
@@ -106,28 +176,30 @@ bool MendSwap(const std::string& folder, const TableJournal& journal, FileOps& o
 
 bool Mend(const std::string& folder, const TableJournal& journal, FileOps& ops, std::string* error) {
   const bool mended = journal.stage == "swap" ? MendSwap(folder, journal, ops, error)
-                                             : RemoveConversionFiles(folder, ops, error);
+                                             : RemoveConversionFiles(folder, ops, error, journal.version == 1);
   return mended && ops.Sync(folder, error) && RemoveJournal(folder, error);
 }
 
 }  // namespace
 
 bool RemoveStagedFiles(const std::string& folder, const std::string& target_name, FileOps& ops,
-                       std::string* error) {
+                       std::string* error, bool earlier_too) {
   std::vector<platform::ListedEntry> entries;
   if (!platform::ListFolder(folder, entries, error)) return false;
   for (const platform::ListedEntry& entry : entries) {
-    if (entry.type != platform::ListedType::kFile || !c4::IsStagedNameOf(entry.name, target_name)) continue;
+    const bool staged = c4::IsStagedNameOf(entry.name, target_name) ||
+                        (earlier_too && c4::IsEarlierStagedNameOf(entry.name, target_name));
+    if (entry.type != platform::ListedType::kFile || !staged) continue;
     if (!ops.Remove(In(folder, entry.name), error)) return false;
   }
   return true;
 }
 
-bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error) {
+bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error, bool earlier_too) {
   const TableFiles fresh = FindConversionFiles(folder);
   for (const std::string* path : {&fresh.dbf, &fresh.cdx, &fresh.fpt}) {
     const std::string name = path->substr(folder.size() + 1);
-    if (!RemoveStagedFiles(folder, name, ops, error) || !RemoveAll({*path}, ops, error)) return false;
+    if (!RemoveStagedFiles(folder, name, ops, error, earlier_too) || !RemoveAll({*path}, ops, error)) return false;
   }
   return true;
 }
@@ -146,6 +218,10 @@ int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& 
   if (read < 0) return -1;
   if (read == 0) return RemoveJournal(table.folder, error) ? 0 : -1;
   if (journal.kind != "convert") return 0;
+  if (journal.stage == "swap" && !NamesOwnFiles(table_path, journal)) {
+    *error = JournalPath(table.folder) + " names files that are not the table's own: move it away";
+    return -1;
+  }
   return Mend(table.folder, journal, ops, error) ? 0 : -1;
 }
 

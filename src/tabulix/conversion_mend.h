@@ -26,12 +26,16 @@ int MendConversion(const std::string& table_path, int wait_hundredths, std::stri
 int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& ops, std::string* error);
 
 // The files of a conversion's new table, "PATIENT2.*", and what staging
-// them left, in `folder`; removes them. False with the reason.
-bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error);
+// them left, in `folder`; removes them. `earlier_too`: also staged files
+// under the names of a record of the earlier format. False with the reason.
+bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error,
+                           bool earlier_too = false);
 
 // Removes the files that staging a new `target_name` (no folder) in
-// `folder` left behind. False with the reason.
+// `folder` left behind: names with the staging tag only, and, when
+// `earlier_too` (a record of the earlier format tells that this file was
+// being written), the names staged files had before. False with the reason.
 bool RemoveStagedFiles(const std::string& folder, const std::string& target_name, FileOps& ops,
-                       std::string* error);
+                       std::string* error, bool earlier_too = false);
 
 }  // namespace tabulix

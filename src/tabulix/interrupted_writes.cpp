@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "base/string_util.h"
 #include "platform/c4/kill_point.h"
 #include "platform/file_name_case.h"
 #include "platform/recycle_bin.h"
@@ -73,24 +74,31 @@ int PatientTable::FinishRecordedWrite(const tabulix::TableJournal& journal, std:
   DATA4* data = table_.Handle();
   const tabulix::TableFiles files = tabulix::FindTableFiles(TableFileName());
   tabulix::FileOps ops;
-  if (!tabulix::RemoveStagedFiles(files.folder, files.cdx.substr(files.folder.size() + 1), ops, error)) return -1;
+  const bool earlier = journal.version == 1;
+  if (!tabulix::RemoveStagedFiles(files.folder, files.cdx.substr(files.folder.size() + 1), ops, error, earlier)) {
+    return -1;
+  }
   // The rows are the truth: the index file may lag behind them.
   if (d4reindex(data) != r4success) {
     *error = error4text(context_.Code());
     return -1;
   }
   const long count = d4recCountDo2(data);
+  if (journal.stage == "add" && journal.rows > count) {
+    *error = tabulix::JournalPath(files.folder) + " tells of more rows than the table holds: move it away";
+    return -1;
+  }
   if (journal.stage == "add") {
     for (long record = journal.rows + 1; record <= count; ++record) {
-      if (LoadUsableRow(record) && !MendPatientFile(error)) return -1;
+      if (LoadUsableRow(record) && !MendPatientFile(earlier, error)) return -1;
     }
   } else {
     long match = 0;
     if (CountExactMatches(journal.number, &match) > 0) {
       d4goLow2(data, match, 1, 0);
       LoadRecord();
-      if (!MendPatientFile(error)) return -1;
-    } else if (journal.stage == "delete") {
+      if (!MendPatientFile(earlier, error)) return -1;
+    } else if (journal.stage == "delete" && HasDeletedRowOnly(journal.number)) {
       // The row is deleted: its patient folder goes, as the delete would.
       patient_.numero = journal.number;
       const std::string folder = tabulix::PatientFolderPath(GetPatientFolderRoot(), journal.number);
@@ -102,14 +110,28 @@ int PatientTable::FinishRecordedWrite(const tabulix::TableJournal& journal, std:
   return tabulix::RemoveJournal(files.folder, error) ? 0 : -1;
 }
 
+// Whether a row of exactly `number` is deleted and no live patient's
+// number names the same folder: the folder's name ignores letter case.
+bool PatientTable::HasDeletedRowOnly(const std::string& number) {
+  DATA4* data = table_.Handle();
+  d4tagSelect(data, nullptr);
+  bool deleted = false;
+  for (int moved = d4top(data); moved == r4success && !d4eof(data); moved = d4skip(data, 1)) {
+    const std::string row = tabulix::TrimRight(numero_.Text());
+    if (!d4deleted(data) && base::AsciiIEquals(row, number)) return false;
+    deleted = deleted || (d4deleted(data) && row == number);
+  }
+  return deleted;
+}
+
 // The current record's patient file, written whole, with nothing that a
 // cut write of it left beside it.
-bool PatientTable::MendPatientFile(std::string* error) {
+bool PatientTable::MendPatientFile(bool earlier_too, std::string* error) {
   const std::string folder = tabulix::PatientFolderPath(GetPatientFolderRoot(), patient_.numero);
   if (!folder.empty() && tabulix::FolderExists(folder)) {
     tabulix::FileOps ops;
     const std::string name = platform::FindEntryIgnoringCase(folder, kPatientFileName);
-    if (!tabulix::RemoveStagedFiles(folder, name, ops, error)) return false;
+    if (!tabulix::RemoveStagedFiles(folder, name, ops, error, earlier_too)) return false;
   }
   if (WriteFileData()) return true;
   *error = "the patient file of " + patient_.numero + " cannot be written";

@@ -75,7 +75,7 @@ bool PatientFileBatch::Write(const std::string& root, const std::string& number,
   const std::string file = known ? platform::FindEntryIgnoringCase(folder, kPatientFileName) : kPatientFileName;
   const std::string target = PathInFolder(folder, file);
   c4::Error err;
-  if (!c4::ReplaceFileContents(target, text, &err, c4::StageSync::kLater)) {
+  if (!c4::ReplaceFileContents(target, text, &err, c4::StageSync::kLater, c4::StageName::kFixed)) {
     if (error) *error = err.text;
     return false;
   }

@@ -4,7 +4,9 @@
 // open writes them all: each file is still written whole under a temporary
 // name and renamed over the old one, but the batch reaches the disk in one
 // flush at the end instead of one per file, and each root folder is listed
-// once instead of at every patient.
+// once instead of at every patient. Each file is staged under a name fixed
+// per folder: the batch runs only under the table's exclusive lock, and a
+// staged file that a cut batch left is taken over by the next.
 
 #include <map>
 #include <string>

@@ -6,6 +6,8 @@
 #include "platform/file_name_case.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/argument_checks.h"
+#include "tabulix/patient_layout.h"
+#include "tabulix/table_journal.h"
 #include "tabulix/file_data.h"
 #include "tabulix/patient_file_batch.h"
 #include "tabulix/patient_table.h"
@@ -50,20 +52,53 @@ bool PatientTable::LoadUsableRow(long record) {
   return LoadRecord();
 }
 
-void PatientTable::CheckFileDataFiles() {
+bool PatientTable::FirstPatientFileMissing(long* first) {
   DATA4* data = table_.Handle();
   d4tagSelect(data, nullptr);
   const long count = d4recCountDo2(data);
-  long first = 1;
-  while (first <= count && !LoadUsableRow(first)) ++first;
-  if (first > count) return;
-  if (tabulix::PatientFileExists(GetPatientFolderRoot(), patient_.numero)) return;
+  *first = 1;
+  while (*first <= count && !LoadUsableRow(*first)) ++*first;
+  if (*first > count) return false;
+  if (tabulix::PatientFileExists(GetPatientFolderRoot(), patient_.numero)) return false;
   long kelvase = 0;
   tabulix::ReadRegistryDword("PELLAM\\PQ\\Version", "Kelvase", &kelvase, 0, -100000, -100000);
-  if (kelvase == 1) return;
+  return kelvase != 1;
+}
+
+bool PatientTable::CheckFileDataFiles() {
+  long first = 0;
+  if (patient_files_checked_ || !FirstPatientFileMissing(&first)) return true;
+  patient_files_checked_ = true;
+  if (!read_only_) {
+    WriteEveryPatientFile(first);
+    return true;
+  }
+  // The files are staged under one fixed name per folder, which only a run
+  // that holds the table alone may use: a reader writes them as a writer
+  // would, and then opens the table again as a reader.
+  table_.Close();
+  CODE4* code = context_.Code();
+  code->readOnly = 0;
+  const int opened = OpenTable();
+  code->readOnly = 1;
+  // Looked at again under the lock: another run may have written them, or
+  // been cut short in a change that the next open mends first.
+  if (opened == 0 && !tabulix::HasPendingTableWork(TableFileName()) &&
+      tabulix::RecognizeLayout(table_.Handle()) == tabulix::Layout::kCurrent) {
+    BindFields();
+    if (FirstPatientFileMissing(&first)) WriteEveryPatientFile(first);
+  }
+  table_.Close();
+  return false;
+}
+
+void PatientTable::WriteEveryPatientFile(long first) {
+  DATA4* data = table_.Handle();
+  const long count = d4recCountDo2(data);
   // The others are written without a flush each and reach the disk in one
   // flush; the first patient's file is written only after it: until then
-  // a power cut leaves it missing, and the next open writes them all again.
+  // a cut or a power cut leaves it missing, and the next open writes them
+  // all again, taking over what the cut left staged.
   tabulix::PatientFileBatch batch;
   std::string error;
   for (long record = first + 1; record <= count; ++record) {
@@ -79,5 +114,11 @@ void PatientTable::CheckFileDataFiles() {
     std::cerr << "tabulix: the patient files were not written to disk: " << error << std::endl;
     return;
   }
-  if (LoadUsableRow(first)) WriteFileData();
+  if (!LoadUsableRow(first)) return;
+  tabulix::PatientFileBatch last;
+  const std::string root = GetPatientFolderRoot();
+  if (root.empty()) return;
+  if (!last.Write(root, patient_.numero, tabulix::FileDataText(patient_), &error) || !last.Finish(&error)) {
+    NotWritten(patient_.numero, error);
+  }
 }

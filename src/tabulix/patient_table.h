@@ -87,13 +87,20 @@ class PatientTable {
   int MendPendingWork(std::string* error);
   int MendInterruptedWrite(std::string* error);
   int FinishRecordedWrite(const tabulix::TableJournal& journal, std::string* error);
-  bool MendPatientFile(std::string* error);
+  bool HasDeletedRowOnly(const std::string& number);
+  // `earlier_too`: the record is of the earlier format (RemoveStagedFiles).
+  bool MendPatientFile(bool earlier_too, std::string* error);
   // Notes the write about to be made in the table's progress record; false
   // with the reason (printed) when it cannot be noted.
   bool NoteWrite(const char* what, const std::string& number);
   void EndWrite();
   void BindFields();
-  void CheckFileDataFiles();
+  // Writes every patient's file when the first live patient's is missing.
+  // False when it closed the table to do so (a reader): it is to be opened
+  // again.
+  bool CheckFileDataFiles();
+  bool FirstPatientFileMissing(long* first);
+  void WriteEveryPatientFile(long first);
   bool LoadUsableRow(long record);
   int AppendWithRetries(bool keep_external_id, long retries);
   int FinishAppend(int result);
@@ -130,6 +137,7 @@ class PatientTable {
   bool verbose_;
   bool read_only_;
   bool write_noted_ = false;
+  bool patient_files_checked_ = false;
   std::string table_path_;
   std::ostringstream log_;
   // The "Brackwell" folder, read from the registry once per run (the check

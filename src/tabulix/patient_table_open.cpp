@@ -60,7 +60,7 @@ int PatientTable::Open() {
     return -1;
   }
   BindFields();
-  CheckFileDataFiles();
+  if (!CheckFileDataFiles()) return Open();
   tag_nom_.Init(table_.Handle(), tabulix::kTagByName);
   tag_numero_.Init(table_.Handle(), tabulix::kTagByNumber);
   tag_extnum_.Init(table_.Handle(), tabulix::kTagByExternalId);

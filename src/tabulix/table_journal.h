@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/c4/progress_record.h"
+
 namespace tabulix {
 
-constexpr const char* kJournalName = "TABULIX.JOURNAL";
+constexpr const char* kJournalName = c4::kProgressRecordName;
+constexpr int kJournalVersion = 2;
 
-// Whether the folder of the table at `dbf_path` holds the record of a
-// change that a run did not finish (or the start of one).
-bool HasPendingTableWork(const std::string& dbf_path);
+using c4::HasPendingTableWork;
 
 // One file of a conversion's new table and the table's file it takes the
 // place of, by name in the table folder, each with its identity
@@ -32,6 +33,10 @@ struct TableJournal {
   std::string number;             // update, delete: the patient's number
   long rows = 0;                  // add: the table's row count before it
   std::vector<JournalPair> pairs;  // swap: data, index and memo
+  // Read back: 1 for a record of the format before staged files carried
+  // a tag of their own (c4::IsEarlierStagedNameOf); written: always the
+  // current one.
+  int version = kJournalVersion;
 };
 
 // The record's path in the table folder `folder`.

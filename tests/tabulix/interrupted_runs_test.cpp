@@ -13,6 +13,7 @@
 
 #include "platform/c4/cdx_reader.h"
 #include "platform/file_system.h"
+#include "support/temp_dir.h"
 #include "tabulix/file_data.h"
 #include "tabulix/support/folder_files.h"
 #include "tabulix/support/other_xbase_programs.h"
@@ -41,20 +42,48 @@ const std::vector<std::string> kUpdate = {"-u", "M0000001", "Martin", "Paul", ""
                                           "", "", "", "", "", "", "a changed note", "", ""};
 const std::vector<std::string> kDelete = {"-d", "B0000001"};
 
-// What the table folder holds besides the table's three files and the
-// patient files in their folders.
+// Files of a user beside the table's and the patient's files, under names
+// that look like what a program stages: no mend takes them for its own.
+const char* const kUserFiles[] = {"PATIENTS.CDX.backup", "PATIENTS.DBF.old1", "PATIENTS.FPT.a1b2c3",
+                                  "M.KXM/M0000001/FILEDATA.TXT.before", "M.KXM/M0000001/FILEDATA.TXT.x1y2z3",
+                                  "M.KXM/M0000001/FILEDATA.TXT.123-4"};
+
+void PutUserFiles(const TabulixMachine& machine) {
+  for (const char* name : kUserFiles) testing_support::WriteFile(machine.Path(std::string("data/") + name), name);
+}
+
+void ExpectUserFilesKept(const TabulixMachine& machine, const std::string& label) {
+  for (const char* name : kUserFiles) {
+    EXPECT_EQ(machine.Exists(std::string("data/") + name) ? machine.Read(std::string("data/") + name) : "", name)
+        << label;
+  }
+}
+
+bool IsUserFile(const std::string& data_relative) {
+  for (const char* name : kUserFiles) {
+    if (data_relative == name) return true;
+  }
+  return false;
+}
+
+// What the table folder holds besides the table's three files, the
+// patient files in their folders and the user's files.
 std::vector<std::string> StrayEntries(const TabulixMachine& machine) {
   std::vector<std::string> stray;
   for (const auto& entry : fs::directory_iterator(machine.DataFolder())) {
     const std::string name = entry.path().filename().string();
-    if (name == "PATIENTS.DBF" || name == "PATIENTS.CDX" || name == "PATIENTS.FPT") continue;
+    if (name == "PATIENTS.DBF" || name == "PATIENTS.CDX" || name == "PATIENTS.FPT" || IsUserFile(name)) continue;
     if (!fs::is_directory(entry.path()) || name.size() != 5 || name.substr(1) != ".KXM") {
       stray.push_back(name);
       continue;
     }
     for (const auto& patient : fs::directory_iterator(entry.path())) {
       for (const auto& file : fs::directory_iterator(patient.path())) {
-        if (file.path().filename() != "FILEDATA.TXT") stray.push_back(file.path().string());
+        const std::string relative = name + "/" + patient.path().filename().string() + "/" +
+                                     file.path().filename().string();
+        if (file.path().filename() != "FILEDATA.TXT" && !IsUserFile(relative)) {
+          stray.push_back(file.path().string());
+        }
       }
     }
   }
@@ -171,7 +200,8 @@ std::vector<CutRun> WriteCuts() {
 }
 
 // Each write cut short at each point; the next command, a reader or a
-// writer by turns, finds the write made whole or not made at all.
+// writer by turns, finds the write made whole or not made at all, and the
+// user's files beside the table's and the patient's as they were.
 TEST(InterruptedRuns, AWriteCutShortAnywhereIsMadeWholeOrLeavesNoTrace) {
   int turn = 0;
   for (const CutRun& cut : WriteCuts()) {
@@ -180,6 +210,7 @@ TEST(InterruptedRuns, AWriteCutShortAnywhereIsMadeWholeOrLeavesNoTrace) {
     machine.CreateTable();
     ASSERT_EQ(machine.Run(WithId("M0000001", "Martin", "19800101", "first note")).code, 0);
     ASSERT_EQ(machine.Run(WithId("B0000001", "Bernard", "19700101")).code, 0);
+    PutUserFiles(machine);
     const size_t before = tabulix_test::TableNumbers(machine.TablePath()).size();
     EXPECT_EQ(machine.RunKilledAt(cut.kill_at, cut.command).code, -1) << label;
     // Nothing of the run was tidied away on its way out.
@@ -191,6 +222,32 @@ TEST(InterruptedRuns, AWriteCutShortAnywhereIsMadeWholeOrLeavesNoTrace) {
     const size_t after = tabulix_test::TableNumbers(machine.TablePath()).size() - (reader ? 0 : 1);
     EXPECT_TRUE(after == before || (cut.command[0].rfind("-a", 0) == 0 && after == before + 1)) << label;
     ExpectWhole(machine, label);
+    ExpectUserFilesKept(machine, label);
+  }
+}
+
+// The first open of a table whose patient files are missing writes them
+// all; cut short anywhere in that, by a reader or a writer, the next
+// command writes them again and leaves nothing staged behind.
+TEST(InterruptedRuns, AFirstOpenCutShortLeavesNoStagedFile) {
+  const char* points[] = {"staged-sync:1", "staged-rename:1", "staged-sync:2",
+                          "staged-rename:2", "staged-sync:3", "staged-rename:3"};
+  int turn = 0;
+  for (const char* point : points) {
+    for (const auto& command : {std::vector<std::string>{"-i"}, kUpdate}) {
+      const std::string label = command[0] + " cut at " + point;
+      TabulixMachine machine;
+      machine.CreateTable();
+      ASSERT_EQ(machine.Run(WithId("M0000001", "Martin", "19800101", "first note")).code, 0);
+      ASSERT_EQ(machine.Run(WithId("B0000001", "Bernard", "19700101")).code, 0);
+      ASSERT_EQ(machine.Run(WithId("K0000001", "Klein", "19600101")).code, 0);
+      for (const char* bucket : {"data/M.KXM", "data/B.KXM", "data/K.KXM"}) fs::remove_all(machine.Path(bucket));
+      EXPECT_EQ(machine.RunKilledAt(point, command).code, -1) << label;
+      const bool reader = turn++ % 2 == 0;
+      const RunResult next = machine.Run(reader ? std::vector<std::string>{"-g", "B0000001"} : kDelete);
+      EXPECT_EQ(next.code, 0) << label << ": " << next.err;
+      ExpectWhole(machine, label);
+    }
   }
 }
 

@@ -44,6 +44,17 @@ class RawFile {
 // spares a flush per file where many small files are written together.
 enum class StageSync { kNow, kLater };
 
+// The tag between a staged file's target name and what makes it unique:
+// no person or other program names a file so, and a run that finds one
+// knows it for a staged copy that a cut run left.
+constexpr const char* kStagedTag = ".tabulix-staged-";
+
+// Which name a staged file takes: one of its own, so that runs may stage
+// the same file at once (kUnique), or one fixed per target (kFixed), for
+// a run that holds the table alone: a staged file that a cut run left
+// under it is taken over by the next.
+enum class StageName { kUnique, kFixed };
+
 // New contents for a file, written and synced to a temporary file beside
 // it first, then renamed over it by Commit, so that a reader finds the old
 // or the new file, never a mix, and a failure before Commit leaves the old
@@ -57,7 +68,7 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   bool Stage(const std::string& path, const std::string& bytes, Error* err,
-             StageSync sync = StageSync::kNow);
+             StageSync sync = StageSync::kNow, StageName name = StageName::kUnique);
   bool Commit(Error* err);
 
  private:
@@ -69,10 +80,15 @@ class StagedFile {
 // Whether `name` is one that a staged file for `target_name` (both names
 // without a folder) takes before Commit: what a killed run leaves.
 bool IsStagedNameOf(const std::string& name, const std::string& target_name);
+// The same for the names staged files took before they carried the tag:
+// "<target>.<six letters or digits>" and "<target>.<process>-<count>".
+// Only a run that knows it staged `target_name` itself may take such a
+// name for its own: people name files so too.
+bool IsEarlierStagedNameOf(const std::string& name, const std::string& target_name);
 
 // Stages `bytes` for `path` and commits them at once.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err,
-                         StageSync sync = StageSync::kNow);
+                         StageSync sync = StageSync::kNow, StageName name = StageName::kUnique);
 
 // Reads a whole file; false when it cannot be read.
 // Allocates what a file's bulk is read into: its bytes are left as they

@@ -47,8 +47,16 @@ RawFile::~RawFile() { Close(); }
 
 bool RawFile::Open(const std::string& path, bool writable, Error* err) {
   Close();
-  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // A FIFO or device in a table file's place must not hold the open (or
+  // later reads) up: it is opened without waiting and then refused.
+  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) return err->Fail(e4open, SystemText("cannot open", path));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Close();
+    return err->Fail(e4open, "cannot open " + path + ": not a regular file");
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   path_ = path;
   return true;
 }
@@ -105,15 +113,27 @@ StagedFile::~StagedFile() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
+namespace {
+
+// A new file under a fixed name: whatever a cut run left there goes first,
+// and nothing there is followed or written through.
+int CreateFixed(const std::string& temp) {
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
+  return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err, StageSync sync,
+                       StageName naming) {
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   path_ = path;
   sync_ = sync;
-  std::string pattern = path + ".XXXXXX";
+  std::string pattern = path + kStagedTag + (naming == StageName::kFixed ? "batch" : "XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  int fd = naming == StageName::kFixed ? CreateFixed(pattern) : ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return err->Fail(e4create, SystemText("cannot create a file beside", path));
   temp_ = name.data();
   struct stat old;
@@ -154,20 +174,10 @@ bool StagedFile::Commit(Error* err) {
   return true;
 }
 
-bool IsStagedNameOf(const std::string& name, const std::string& target_name) {
-  if (name.size() != target_name.size() + 7 || name.compare(0, target_name.size(), target_name) != 0 ||
-      name[target_name.size()] != '.') {
-    return false;
-  }
-  for (size_t i = target_name.size() + 1; i < name.size(); ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
-}
-
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err, StageSync sync,
+                         StageName name) {
   StagedFile staged;
-  return staged.Stage(path, bytes, err, sync) && staged.Commit(err);
+  return staged.Stage(path, bytes, err, sync, name) && staged.Commit(err);
 }
 
 void* AllocateBulk(size_t size) {

@@ -66,6 +66,11 @@ bool RawFile::Open(const std::string& path, bool writable, Error* err) {
                                FILE_ATTRIBUTE_NORMAL, nullptr),
                    writable);
   if (fd_ < 0) return err->Fail(e4open, SystemText("cannot open", path));
+  // A named pipe or device in a table file's place is never read from.
+  if (GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) {
+    Close();
+    return err->Fail(e4open, "cannot open " + path + ": not a regular file");
+  }
   path_ = path;
   return true;
 }
@@ -128,7 +133,8 @@ StagedFile::~StagedFile() {
   if (!temp_.empty()) DeleteFileW(FilePath(temp_).c_str());
 }
 
-bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
+bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error* err, StageSync sync,
+                       StageName naming) {
   if (!temp_.empty()) DeleteFileW(FilePath(temp_).c_str());
   temp_.clear();
   path_ = path;
@@ -139,8 +145,17 @@ bool StagedFile::Stage(const std::string& path, const std::string& bytes, Error*
   const DWORD attributes = old == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : (old & FILE_ATTRIBUTE_READONLY);
   HANDLE file = INVALID_HANDLE_VALUE;
   std::string name;
-  for (int tries = 0; tries < 100 && file == INVALID_HANDLE_VALUE; ++tries) {
-    name = path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
+  if (naming == StageName::kFixed) {
+    // Whatever a cut run left under the fixed name goes first.
+    name = path + kStagedTag + "batch";
+    if (!DeleteFileW(FilePath(name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return err->Fail(e4create, SystemText("cannot create a file beside", path));
+    }
+    file = CreateFileW(FilePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+  }
+  for (int tries = 0; naming == StageName::kUnique && tries < 100 && file == INVALID_HANDLE_VALUE; ++tries) {
+    name = path + kStagedTag + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1));
     file = CreateFileW(FilePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -177,23 +192,10 @@ bool StagedFile::Commit(Error* err) {
   return true;
 }
 
-bool IsStagedNameOf(const std::string& name, const std::string& target_name) {
-  if (name.size() < target_name.size() + 4 || name.compare(0, target_name.size(), target_name) != 0 ||
-      name[target_name.size()] != '.') {
-    return false;
-  }
-  const std::string suffix = name.substr(target_name.size() + 1);
-  const size_t dash = suffix.find('-');
-  if (dash == std::string::npos || dash == 0 || dash + 1 == suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (i != dash && !std::isdigit(static_cast<unsigned char>(suffix[i]))) return false;
-  }
-  return true;
-}
-
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err, StageSync sync) {
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, Error* err, StageSync sync,
+                         StageName name) {
   StagedFile staged;
-  return staged.Stage(path, bytes, err, sync) && staged.Commit(err);
+  return staged.Stage(path, bytes, err, sync, name) && staged.Commit(err);
 }
 
 // Large pages need a privilege that ordinary accounts lack on Windows.
