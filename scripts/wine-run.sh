@@ -5,11 +5,19 @@
 # scripts/wine-tests.sh prepares the run (a fresh WINEPREFIX, one
 # `wineserver -p` kept alive for it) and exports WINEPREFIX; without it,
 # a prefix beside the build is used and made on first use.
+#
+# A run that fails says which step failed on standard error: the machine
+# folder, Wine itself, or the program (with its exit status). Wine's own
+# error lines ("0123:err:...") stay on: a program that never started is
+# otherwise a failure without a word.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/../build-win/wineprefix}
-export WINEDEBUG=-all
+# Wine's error channel only: its fixmes name what it has not implemented on
+# every run. (Debian's `wine` also prints a hint about 32-bit Wine on every
+# start unless the value begins with -all.)
+export WINEDEBUG=${WINEDEBUG:--all,err+all}
 # No display: a message box returns at once instead of waiting for a click.
 unset DISPLAY WAYLAND_DISPLAY
 # The SQL Server stand-in is reached through the host's unixODBC, which reads
@@ -18,16 +26,41 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ -n "${KESTREL_ODBCSYSINI_DIR:-}" ] && [ -z "${ODBCSYSINI:-}" ]; then
   export ODBCSYSINI=$KESTREL_ODBCSYSINI_DIR
 fi
+
+say() { echo "wine-run.sh: $*" >&2; }
+
+if ! command -v wine >/dev/null; then
+  say "cannot run ${1:-a program}: no 'wine' on PATH (scripts/setup-windows.sh installs it)"
+  exit 127
+fi
+
 # The stand-in driver reads WINHOST_ROOT from that Unix environment too: a
 # program started without one gets a fresh machine folder, named to its
 # tests (as a Windows path on Wine's Z: drive) in KESTREL_WINE_WINHOST_ROOT
-# and removed when it ends.
+# and removed when it ends. A caller that gives one judges the program's
+# exit status and output itself.
 if [ -n "${WINHOST_ROOT:-}" ]; then
   exec wine "$@"
 fi
-machine=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-test-winhost-XXXXXX")
+machine_parent=${TMPDIR:-/tmp}
+if ! machine=$(mktemp -d "$machine_parent/kestrel-test-winhost-XXXXXX" 2>&1); then
+  say "cannot run $1: no machine folder could be made in $machine_parent: $machine"
+  exit 125
+fi
 trap 'rm -rf "$machine"' EXIT
 export WINHOST_ROOT=$machine KESTREL_WINE_WINHOST_ROOT="Z:$machine"
+
 status=0
 wine "$@" || status=$?
-exit $status
+if [ "$status" -ne 0 ]; then
+  # Wine's own lines above say why when it could not start the program. A
+  # Windows exit code reaches Linux as its low byte (-1 as 255); a shell
+  # reports a process ended by a signal as 128 + the signal, which a
+  # program's own code may equal.
+  why="the program's exit code"
+  if [ "$status" -gt 128 ] && [ "$status" -lt 160 ]; then
+    why="$why, or Wine ended by signal $((status - 128))"
+  fi
+  say "$1 under Wine ended with exit status $status ($why; WINEPREFIX=$WINEPREFIX, machine folder $machine)"
+fi
+exit "$status"

@@ -8,7 +8,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
 prefix=$(mktemp -d "$build/wineprefix.XXXXXX")
-export WINEPREFIX=$prefix WINEDEBUG=-all
+export WINEPREFIX=$prefix
+# Wine's own errors only, as scripts/wine-run.sh keeps them.
+export WINEDEBUG=${WINEDEBUG:--all,err+all}
 # Wine's recycle bin is the freedesktop trash in the Unix user's home: a
 # home inside the prefix keeps what the tests send there out of the user's
 # own trash, and it goes with the prefix.
@@ -25,13 +27,24 @@ stop() {
 }
 trap stop EXIT
 
-wineserver -p
-wineboot -i >/dev/null 2>&1 || true
+# A step of the prefix's preparation; its output is shown only when it
+# fails, and then no test runs in a prefix half made.
+prepare() {
+  local log=$prefix/prepare.log
+  if ! "$@" >"$log" 2>&1; then
+    echo "wine-tests.sh: preparing the test prefix failed: $*" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+}
+
+prepare wineserver -p
+prepare wineboot -i
 # kestrel opens each report it writes with the program the machine keeps
 # for text files. Under Wine without a display that is a Notepad nobody can
 # close, and it holds the test's output open; here it is a command that
 # ends at once.
-wine reg add 'HKLM\Software\Classes\txtfile\shell\open\command' /ve /t REG_EXPAND_SZ \
-  /d '%SystemRoot%\system32\cmd.exe /c exit' /f >/dev/null 2>&1
+prepare wine reg add 'HKLM\Software\Classes\txtfile\shell\open\command' /ve /t REG_EXPAND_SZ \
+  /d '%SystemRoot%\system32\cmd.exe /c exit' /f
 cd "$build"
 ctest --output-on-failure "$@"

@@ -35,6 +35,10 @@ commands='-g|P0000001
 -g|D0000001
 -d|D0000001'
 
+# A line of Wine's debug channels ("0024:err:module:..."), which
+# scripts/wine-run.sh leaves on for errors.
+wine_line='^[0-9a-f]{4,}:(err|fixme|warn):'
+
 # Runs the commands with the side's program; prints each one's output,
 # errors and exit code. The recycle bin is the freedesktop one in
 # XDG_DATA_HOME on both sides (Wine's shell puts what it deletes there).
@@ -55,7 +59,11 @@ run_all() {
     echo "\$ tabulix $line"
     # A Windows program's standard streams end lines with CR LF.
     sed 's/\r$//' "$work/$side.out" | od -An -c
-    sed "s/\r$//; s|$work/$side||g; s|Z:||g" "$work/$side.err"
+    # Wine's own error lines are its, not the program's: shown, not compared.
+    if grep -qE "$wine_line" "$work/$side.err"; then
+      { echo "Wine's own lines on tabulix $line:"; grep -E "$wine_line" "$work/$side.err"; } >&2
+    fi
+    grep -Ev "$wine_line" "$work/$side.err" | sed "s/\r$//; s|$work/$side||g; s|Z:||g" || true
     echo "(exit code $status)"
   done <<<"$commands"
 }
