@@ -2,6 +2,7 @@
 // make: forked processes that end through exit(), and folders without rights.
 
 #include "support/temp_dir.h"
+#include "support/temp_dir_prefix.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ int InChildEndingThroughExit(Body body) {
 TEST(TempDirTest, ALeftoverFolderWithoutRightsIsRemovedToo) {
   TempDir scratch;
   ScopedEnv tmpdir("TMPDIR", scratch.Utf8());
-  const std::string dead = "kestrel-test-" + std::to_string(EndedProcess()) + "-aaaa-bbbb-cccc";
+  const std::string dead = testing_support::kTestFolderPrefix + std::to_string(EndedProcess()) + "-aaaa-bbbb-cccc";
   fs::create_directories(scratch.path() / dead / "locked");
   fs::permissions(scratch.path() / dead / "locked", fs::no_perms);
   testing_support::RemoveLeftoversOfEndedProcesses();

@@ -11,6 +11,7 @@
 #include "base/code_page.h"
 #include "platform/process.h"
 #include "platform/process_self.h"
+#include "support/temp_dir_prefix.h"
 
 namespace {
 
@@ -18,8 +19,15 @@ namespace fs = boost::filesystem;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
-std::string FolderOf(uint32_t process_id) {
-  return "kestrel-test-" + std::to_string(process_id) + "-aaaa-bbbb-cccc";
+std::string FolderOf(uint32_t process_id, const std::string& prefix = testing_support::kTestFolderPrefix) {
+  return prefix + std::to_string(process_id) + "-aaaa-bbbb-cccc";
+}
+
+// The prefix of the other build's folders, whose process ids are not this
+// system's.
+std::string OtherBuildsPrefix() {
+  const std::string linux_prefix = "kestrel-test-";
+  return linux_prefix == testing_support::kTestFolderPrefix ? "kestrel-wintest-" : linux_prefix;
 }
 
 TEST(TempDirTest, FoldersOfEndedProcessesAreRemovedOthersKept) {
@@ -33,8 +41,9 @@ TEST(TempDirTest, FoldersOfEndedProcessesAreRemovedOthersKept) {
   ASSERT_TRUE(platform::WaitForChild(ended, platform::kInfiniteWait, nullptr));
   const uint32_t running = platform::StartChild(child + L" wait", platform::ChildOptions());
   ASSERT_NE(running, 0u);
-  const std::string kept[] = {FolderOf(running), FolderOf(platform::CurrentProcessId()), "kestrel-test-abcd-0123",
-                              "other-123-x"};
+  const std::string kept[] = {FolderOf(running), FolderOf(platform::CurrentProcessId()),
+                              FolderOf(ended, OtherBuildsPrefix()),
+                              std::string(testing_support::kTestFolderPrefix) + "abcd-0123", "other-123-x"};
   fs::create_directories(scratch.path() / FolderOf(ended) / "inner");
   for (const std::string& name : kept) fs::create_directories(scratch.path() / name / "inner");
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process_self.h"
+#include "support/temp_dir_prefix.h"
 
 namespace fs = boost::filesystem;
 
@@ -34,12 +36,11 @@ std::wstring Widen(const std::string& utf8) {
   return out;
 }
 
-const char kPrefix[] = "kestrel-test-";
 const char kSharedMemory[] = "/dev/shm";
 
-// "kestrel-test-<process id>-...": the owner can be told from the name.
+// "<prefix><process id>-...": the owner can be told from the name.
 fs::path UniqueName() {
-  return fs::unique_path(kPrefix + std::to_string(platform::CurrentProcessId()) + "-%%%%-%%%%-%%%%");
+  return fs::unique_path(kTestFolderPrefix + std::to_string(platform::CurrentProcessId()) + "-%%%%-%%%%-%%%%");
 }
 
 // Removes the folder with everything in it, read-only entries included.
@@ -92,8 +93,8 @@ void Unregister(const fs::path& path) {
 
 // The process id in a folder name of UniqueName(), 0 for any other name.
 uint32_t OwnerOf(const std::string& name) {
-  const size_t prefix = sizeof(kPrefix) - 1;
-  if (name.compare(0, prefix, kPrefix) != 0) return 0;
+  const size_t prefix = std::strlen(kTestFolderPrefix);
+  if (name.compare(0, prefix, kTestFolderPrefix) != 0) return 0;
   size_t end = prefix;
   while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
   if (end == prefix || end == name.size() || name[end] != '-' || end - prefix > 9) return 0;

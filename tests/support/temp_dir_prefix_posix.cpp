@@ -1,0 +1,7 @@
+#include "support/temp_dir_prefix.h"
+
+namespace testing_support {
+
+const char kTestFolderPrefix[] = "kestrel-test-";
+
+}  // namespace testing_support
