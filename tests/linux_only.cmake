@@ -68,7 +68,10 @@ set(linux_only_tests_kestrel_entry_tests
   KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
   # Folders made unwritable by switching to "nobody", and the machine's
   # application-data folder taken away, which on Windows is the system's.
-  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy)
+  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy
+  # Links and FIFOs in the lock file's place, which Wine cannot make, and an
+  # archive made read-only by switching to "nobody".
+  KestrelFailedRunTest.ALockThatCannotBeTakenSaysWhy)
 
 set(linux_only_tests_interrupted_migration_tests
   # The disk filled on a tmpfs mounted over the machine folder, so that the

@@ -47,6 +47,8 @@ const wchar_t kArchiveLockFile[] = L".kestrel.lock";
 // the server or the machine failed: it ends as a killed run does, for the
 // next run to complete.
 constexpr int kUnfinishedMigrationCode = 14;
+// The archive lock could not be taken, though no other run holds it.
+constexpr int kArchiveLockFailedCode = 15;
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
@@ -85,6 +87,10 @@ UpgradeManager::~UpgradeManager() {
   vandle_db_handler_.reset();
 }
 
+std::string UpgradeManager::error_text() const {
+  return GetUpgradeErrorText(error_code_, lock_failure_);
+}
+
 std::wstring UpgradeManager::report_path() const {
   return reporter_ ? reporter_->report_path() : std::wstring();
 }
@@ -106,7 +112,7 @@ bool UpgradeManager::UpgradeSteps() {
   kes::TrackMethodLog trace("kes::UpgradeManager::UpgradeSteps");
   PrintCenteredTitle(L"Prepare for migration", kBannerWidth);
   if (!Prepare()) {
-    LOG_ERROR("Prepare failed, {}", GetUpgradeErrorText(error_code_));
+    LOG_ERROR("Prepare failed, {}", error_text());
     return false;
   }
   // The migration changes the archive from here on; its lock file stays
@@ -114,7 +120,7 @@ bool UpgradeManager::UpgradeSteps() {
   lock_file_kept_ = true;
   PrintCenteredTitle(L"Start migration", kBannerWidth);
   if (!DoUpgrade()) {
-    LOG_ERROR("Migrate failed, {}", GetUpgradeErrorText(error_code_));
+    LOG_ERROR("Migrate failed, {}", error_text());
     return false;
   }
   KES_KILL_POINT("migration_run");
@@ -127,7 +133,7 @@ bool UpgradeManager::CheckSteps() {
   kes::TrackMethodLog trace("kes::UpgradeManager::CheckSteps");
   PrintCenteredTitle(L"Prepare for sanity check", kBannerWidth);
   if (!Prepare()) {
-    LOG_ERROR("Check failed, {}", GetUpgradeErrorText(error_code_));
+    LOG_ERROR("Check failed, {}", error_text());
     return false;
   }
   PrintCenteredTitle(L"Sanity check start", kBannerWidth);
@@ -174,7 +180,7 @@ bool UpgradeManager::CloseRun() {
     LOG_ERROR("Legacy database files remain in {}.", U8(backup_dir_));
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
-  reporter_->Finish(error_code_);
+  reporter_->Finish(error_code_, lock_failure_);
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
   return restored;
@@ -204,6 +210,7 @@ platform::ArchiveLockResult UpgradeManager::LockArchive() {
       break;
     case platform::ArchiveLockResult::kFailed:
       LOG_ERROR("Failed to lock the archive {}: {}.", U8(archive_root_), error);
+      lock_failure_ = error;
       break;
   }
   return result;
@@ -219,8 +226,10 @@ bool UpgradeManager::Prepare() {
   const platform::ArchiveLockResult lock = LockArchive();
   if (lock == platform::ArchiveLockResult::kHeld) return false;
   // Without the lock nothing is changed; the generation is still read, so
-  // that the run tells a folder that is no archive at all.
-  const int recovery_code = lock == platform::ArchiveLockResult::kLocked ? RecoverEarlierRuns() : 1;
+  // that the run tells a folder that is no archive at all from an archive
+  // it may not lock.
+  const bool locked = lock == platform::ArchiveLockResult::kLocked;
+  const int recovery_code = locked ? RecoverEarlierRuns() : 0;
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
   if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(trq_version_));
@@ -230,6 +239,10 @@ bool UpgradeManager::Prepare() {
   }
   if (trq_version_ == kUnknownVersion) {
     error_code_ = 1;
+    return false;
+  }
+  if (!locked) {
+    error_code_ = kArchiveLockFailedCode;
     return false;
   }
   return PrepareMigrator();

@@ -48,6 +48,8 @@ class UpgradeManager {
   bool Check();
 
   int error_code() const { return error_code_; }
+  // The text of the error code, with what the system said where it tells.
+  std::string error_text() const;
   const std::wstring& backup_dir() const { return backup_dir_; }
   // The run's report file; empty before the run made its reporter.
   std::wstring report_path() const;
@@ -138,6 +140,8 @@ class UpgradeManager {
   std::wstring legacy_table_;
   // Held from before the run's first look at the archive to its end.
   platform::ArchiveLock archive_lock_;
+  // Why the lock could not be taken, when not for another run.
+  std::string lock_failure_;
   // Set once a migration's preparation succeeded.
   bool lock_file_kept_ = false;
   // True until the migrator has handled the folders: up to then a failure

@@ -164,7 +164,7 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       {"no journal tool", 6, "Journal ingest tool not existed."},
       {"no table tool", 6, "Tabulix ingest tool not existed."},
       {"database unreadable", 7, "Check failed, Failed to open ZadeziDuru database!"},
-      {"lock file is a folder", 1, ".kestrel.lock is not a regular file."},
+      {"lock file is a folder", 15, "Check failed, Cannot lock the archive: "},
       {"table change cut short", 5, "holds a change that a run of tabulix did not finish"},
   };
   for (const CheckFailure& c : cases) {
