@@ -114,8 +114,10 @@ set(linux_only_sources_platform_tests
   registry_posix_test.cpp
   special_folder_posix_test.cpp)
 set(linux_only_tests_platform_tests
-  # Windows renames nothing over an open file.
+  # Windows renames nothing over an open file, and removes nothing that a
+  # run opened without sharing its removal.
   ArchiveLockTest.KeepsOutTheNextRunAfterTheFileWasReplaced
+  ArchiveLockTest.KeepsOutTheNextRunAfterTheFileWasRemoved
   # The ANSI code page is the system's on Windows, not WINHOST_ACP.
   PlatformCodePageTest.AnsiCodePageIsReadFromTheEnvironment
   # Windows' file system folds every letter's case and takes names that

@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/time_util.h"
 #include "kestrel/dir_entries.h"
+#include "kestrel/mark_owner.h"
 #include "platform/file_swap.h"
 
 namespace kes {
@@ -111,6 +112,7 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
   Json::Value root(Json::objectValue);
   root[kFilesKey] = list;
   root[kStartedKey] = Json::Int64(base::NowSeconds());
+  NameThisProcess(root);
   std::string text;
   base::JsonToString(root, text);
 
@@ -146,6 +148,13 @@ bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& b
 
 bool HasMigrationMarker(const std::wstring& backup_dir) {
   return base::PathExists(base::JoinPath(backup_dir, kMigrationMarkerName));
+}
+
+bool MarkNamesRunningMigration(const std::wstring& backup_dir) {
+  std::string text;
+  Json::Value root;
+  return base::ReadFileToString(base::JoinPath(backup_dir, kMigrationMarkerName), text, false) &&
+         base::ParseJson(text, root, nullptr) && NamesRunningProcess(root);
 }
 
 bool RemoveMigrationMarker(const std::wstring& backup_dir, std::string* error) {

@@ -27,7 +27,8 @@ struct MarkedFile {
 
 // Writes the mark into `backup_dir` so that it survives a power cut: the
 // file reaches the disk whole under its name, and so do the folders up to
-// the archive root. The mark holds the time it was written. Never replaces
+// the archive root. The mark holds the time it was written and names the
+// process that writes it (this machine, its id and creation time). Never replaces
 // an existing mark. False with `error` set when it could not be made.
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
                           const std::vector<MarkedFile>& files, std::string* error);
@@ -42,6 +43,12 @@ bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& b
                          int64_t* started = nullptr);
 
 bool HasMigrationMarker(const std::wstring& backup_dir);
+
+// Whether the mark in `backup_dir` names a process of this machine that
+// still runs: its migration is running, not interrupted. A mark that
+// cannot be read, of another machine, or without the process (an earlier
+// version's) does not.
+bool MarkNamesRunningMigration(const std::wstring& backup_dir);
 
 // Removes the mark and puts the removal on the disk. A missing mark is
 // success.

@@ -43,6 +43,11 @@ constexpr int kArchiveBusyCode = 13;
 // The archive lock's file in the archive root; the walk passes over it, as
 // over every root-level name that begins with a dot.
 const wchar_t kArchiveLockFile[] = L".kestrel.lock";
+// What the lock file holds: a check's file, which the check that holds the
+// lock at its end removes, whoever made it; a migration's, which stays. An
+// empty file is an earlier version's migration's.
+const char kCheckLockText[] = "check";
+const char kMigrationLockText[] = "migration";
 // A migration that could not record every patient folder, or whose folders
 // the server or the machine failed: it ends as a killed run does, for the
 // next run to complete.
@@ -198,15 +203,17 @@ platform::ArchiveLockResult UpgradeManager::LockArchive() {
   kes::TrackMethodLog trace("kes::UpgradeManager::LockArchive");
   const std::string path = U8(base::JoinPath(archive_root_, kArchiveLockFile));
   std::string error;
-  const platform::ArchiveLockResult result = archive_lock_.TryLock(path, &error);
+  // Where a test build holds a run that made the file and is about to lock it.
+  platform::SetArchiveLockOpenedHook([] { KES_KILL_POINT("lock_file_opened"); });
+  const platform::ArchiveLockResult result = archive_lock_.TryLock(path, &error, kCheckLockText);
+  platform::SetArchiveLockOpenedHook(nullptr);
   switch (result) {
     case platform::ArchiveLockResult::kLocked:
       LOG_INFO("Archive locked: {}.", path);
       break;
     case platform::ArchiveLockResult::kHeld:
       LOG_ERROR("The archive {} is locked by another run ({}).", U8(archive_root_), path);
-      error_code_ = kArchiveBusyCode;
-      if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+      RefuseBusyArchive();
       break;
     case platform::ArchiveLockResult::kFailed:
       LOG_ERROR("Failed to lock the archive {}: {}.", U8(archive_root_), error);
@@ -216,9 +223,17 @@ platform::ArchiveLockResult UpgradeManager::LockArchive() {
   return result;
 }
 
+void UpgradeManager::RefuseBusyArchive() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::RefuseBusyArchive");
+  error_code_ = kArchiveBusyCode;
+  if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+}
+
 void UpgradeManager::UnlockArchive() {
   kes::TrackMethodLog trace("kes::UpgradeManager::UnlockArchive");
-  archive_lock_.Release(archive_lock_.created() && !lock_file_kept_);
+  const bool remove = check_mode_ ? archive_lock_.Contents() == kCheckLockText
+                                  : archive_lock_.created() && !lock_file_kept_;
+  archive_lock_.Release(remove);
 }
 
 bool UpgradeManager::Prepare() {
@@ -229,6 +244,17 @@ bool UpgradeManager::Prepare() {
   // that the run tells a folder that is no archive at all from an archive
   // it may not lock.
   const bool locked = lock == platform::ArchiveLockResult::kLocked;
+  // The lock file of a running migration may have been removed by hand;
+  // its mark still names it.
+  if (locked && HasRunningMigration(archive_root_)) {
+    RefuseBusyArchive();
+    return false;
+  }
+  if (locked && !check_mode_ && !MarkLockFileAsMigration()) {
+    error_code_ = kArchiveLockFailedCode;
+    if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+    return false;
+  }
   const int recovery_code = locked ? RecoverEarlierRuns() : 0;
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
@@ -246,6 +272,16 @@ bool UpgradeManager::Prepare() {
     return false;
   }
   return PrepareMigrator();
+}
+
+// Before a migration's first change: no check removes the file from here
+// on.
+bool UpgradeManager::MarkLockFileAsMigration() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::MarkLockFileAsMigration");
+  if (archive_lock_.Rewrite(kMigrationLockText, &lock_failure_)) return true;
+  LOG_ERROR("Failed to mark the lock file of {} as a migration's: {}.", U8(archive_root_),
+            lock_failure_);
+  return false;
 }
 
 // A check stopped half-way may have left its working folder, and an older

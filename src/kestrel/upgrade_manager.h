@@ -74,11 +74,16 @@ class UpgradeManager {
   // sets the error code and starts the report, which then names no
   // generation: the archive is another run's and is not read.
   platform::ArchiveLockResult LockArchive();
-  // Lets go of the archive lock. A run that made the lock file removes it
-  // when it leaves the archive as it found it: a check, or a migration
-  // whose preparation failed.
+  // Another run works on the archive: the error code, and the report
+  // started without reading the archive.
+  void RefuseBusyArchive();
+  // Lets go of the archive lock. A check removes a lock file that reads
+  // "check"; a migration one that it made when its preparation failed.
   void UnlockArchive();
   bool Prepare();
+  // Rewrites the lock file to read "migration". False sets the lock's
+  // failure.
+  bool MarkLockFileAsMigration();
   // With the archive locked: what earlier runs left half-done is put right.
   // 0, or the error code that stops this run.
   int RecoverEarlierRuns();
