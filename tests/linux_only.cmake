@@ -81,7 +81,8 @@ set(linux_only_tests_interrupted_migration_tests
   FullDisk/FullDiskMigrationTest.*_tmpfs
   # The writer's waiting is seen in /proc, which lists the files each
   # process has open; Windows shows no such list to a test.
-  ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone)
+  ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone
+  ConcurrentRunsTest.CheckWaitsForATabulixWriteUnderWay)
 
 set(linux_only_tests_upgrade_manager_tests
   # Windows has no signals: a tool ended by TerminateProcess exits with a

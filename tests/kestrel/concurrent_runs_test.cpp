@@ -46,11 +46,16 @@ std::vector<std::string> KestrelArguments(const fs::path& archive, bool check) {
 // from waiting for a run that ended before it reached its point.
 class HeldRun {
  public:
-  HeldRun(const fs::path& folder, const std::string& point, std::vector<std::string> arguments)
+  // `program`: the prefix of the test build's variables, "KESTREL" or
+  // "TABULIX".
+  HeldRun(const fs::path& folder, const std::string& point, std::vector<std::string> arguments,
+          std::vector<std::string> environment = {}, const std::string& program = "KESTREL")
       : pipe_(folder) {
     testing_support::ChildRun run;
     run.arguments = std::move(arguments);
-    run.environment = {"KESTREL_HOLD_AT=" + point, "KESTREL_HOLD_FIFO=" + pipe_.name()};
+    run.environment = std::move(environment);
+    run.environment.push_back(program + "_HOLD_AT=" + point);
+    run.environment.push_back(program + "_HOLD_FIFO=" + pipe_.name());
     thread_ = std::thread([this, run] {
       result_ = testing_support::RunChild(run);
       ended_ = true;
@@ -321,6 +326,43 @@ TEST_F(ConcurrentRunsTest, ChecksOfTwoArchivesWriteTwoReports) {
   EXPECT_NE(roots[0], roots[1]);
   EXPECT_EQ(ReadTree(archive_), before);
   EXPECT_FALSE(fs::exists(other / ".kestrel.lock"));
+}
+
+// A check started while a `tabulix` write is under way (its progress record
+// beside the table) waits for it, as tabulix's readers do, and then checks
+// the table the write left.
+TEST_F(ConcurrentRunsTest, CheckWaitsForATabulixWriteUnderWay) {
+  testing_support::MakeTableArchive(archive_, 6);
+  const fs::path table = archive_ / "PATIENTS.DBF";
+  HeldRun add(temp_.path(), "journal-folder-sync:1",
+              {TABULIX_KILLABLE_BINARY, "-a", "Doe", "Jane", "", "", "19800101", "", "", "", "", "",
+               "", "", "", ""},
+              {"HV_TABULIX=" + table.string()}, "TABULIX");
+  ASSERT_TRUE(add.WaitUntilHeld()) << add.Release().out << add.Release().err;
+  ASSERT_TRUE(fs::exists(archive_ / "TABULIX.JOURNAL"));
+
+  std::atomic<bool> check_ended{false};
+  ChildResult check;
+  std::thread checker([&] {
+    testing_support::ChildRun run;
+    run.arguments = KestrelArguments(archive_, true);
+    check = testing_support::RunChild(run);
+    check_ended = true;
+  });
+  // The writer has the table open; the check's open makes two.
+  while (!check_ended && ProcessesWithFileOpen(table) < 2) std::this_thread::yield();
+  const bool waited = !check_ended;
+  const ChildResult& added = add.Release();
+  checker.join();
+
+  EXPECT_TRUE(waited) << check.out << check.err;
+  EXPECT_EQ(added.exit_code, 0) << added.out << added.err;
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  EXPECT_FALSE(fs::exists(archive_ / "TABULIX.JOURNAL"));
+  const std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports.begin()->second.find("Sanity Check End"), std::string::npos)
+      << reports.begin()->second;
 }
 
 // A `tabulix` writer that opens the table while a migration holds it for
