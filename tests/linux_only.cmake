@@ -69,7 +69,10 @@ set(linux_only_tests_kestrel_entry_tests
   KestrelCommandLineTest.HelpWaitsForAKeyAtATerminal
   # Folders made unwritable by switching to "nobody", and the machine's
   # application-data folder taken away, which on Windows is the system's.
-  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy)
+  KestrelFailedRunTest.AFailedRunOnFoldersItCannotWriteSaysWhy
+  # Links and FIFOs in the lock file's place, which Wine cannot make, and an
+  # archive made read-only by switching to "nobody".
+  KestrelFailedRunTest.ALockThatCannotBeTakenSaysWhy)
 
 set(linux_only_tests_interrupted_migration_tests
   # The disk filled on a tmpfs mounted over the machine folder, so that the
@@ -79,7 +82,8 @@ set(linux_only_tests_interrupted_migration_tests
   FullDisk/FullDiskMigrationTest.*_tmpfs
   # The writer's waiting is seen in /proc, which lists the files each
   # process has open; Windows shows no such list to a test.
-  ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone)
+  ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone
+  ConcurrentRunsTest.CheckWaitsForATabulixWriteUnderWay)
 
 set(linux_only_tests_upgrade_manager_tests
   # Windows has no signals: a tool ended by TerminateProcess exits with a
@@ -112,8 +116,10 @@ set(linux_only_sources_platform_tests
   registry_posix_test.cpp
   special_folder_posix_test.cpp)
 set(linux_only_tests_platform_tests
-  # Windows renames nothing over an open file.
+  # Windows renames nothing over an open file, and removes nothing that a
+  # run opened without sharing its removal.
   ArchiveLockTest.KeepsOutTheNextRunAfterTheFileWasReplaced
+  ArchiveLockTest.KeepsOutTheNextRunAfterTheFileWasRemoved
   # The ANSI code page is the system's on Windows, not WINHOST_ACP.
   PlatformCodePageTest.AnsiCodePageIsReadFromTheEnvironment
   # Windows' file system folds every letter's case and takes names that

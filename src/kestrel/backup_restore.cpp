@@ -43,11 +43,16 @@ std::wstring JournalDir(const std::wstring& archive_root, int generation) {
 bool UpgradeManager::BackupDatabase() {
   kes::TrackMethodLog trace("kes::UpgradeManager::BackupDatabase");
   if (!PrepareBackup()) return false;
-  // Held until the last file has moved.
+  // Held until the last file has moved or been copied. A check shares the
+  // lock, as tabulix's readers do: it waits for a tabulix change under way,
+  // whose progress record is then gone unless the change was cut short, and
+  // copies the table whole.
   LegacyTableLock table_lock;
-  if (!check_mode_ && !legacy_table_.empty()) {
+  if (!legacy_table_.empty()) {
     std::string error;
-    if (!table_lock.Lock(legacy_table_, &error)) {
+    const bool locked = check_mode_ ? table_lock.LockShared(legacy_table_, &error)
+                                    : table_lock.Lock(legacy_table_, &error);
+    if (!locked) {
       LOG_ERROR("Failed to lock the legacy patient table {}: {}.", U8(legacy_table_), error);
       return false;
     }
@@ -66,7 +71,8 @@ bool UpgradeManager::BackupDatabase() {
 // A tabulix run cut short in the middle of a change leaves its progress
 // record beside the table, and the table's files are then not to be copied
 // as they stand: the next tabulix command on the table completes the change.
-// Checked under the table's lock, which such a run held.
+// Checked under the table's lock, which such a run held: a record found then
+// is a change cut short, not one under way.
 bool UpgradeManager::LegacyTableIsWhole() {
   kes::TrackMethodLog trace("kes::UpgradeManager::LegacyTableIsWhole");
   if (legacy_table_.empty() || !c4::HasPendingTableWork(U8(legacy_table_))) return true;
@@ -149,9 +155,9 @@ bool UpgradeManager::PrepareBackupTabulix(const std::wstring& folder) {
     if (!base::PathExists(file)) return false;
     files.push_back(file);
   }
-  // A check copies, so that the archive itself is never changed. A
-  // migration moves the table, which its writers must not find half moved:
-  // it holds the table's lock while the files move.
+  // A check copies, so that the archive itself is never changed, under the
+  // table's shared lock. A migration moves the table, which its writers must
+  // not find half moved: it holds the table's lock while the files move.
   legacy_table_ = ResolveFixedName(folder, kPatientsDbf);
   BackupAction action(!check_mode_);
   for (const std::wstring& file : files) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,18 +68,6 @@ void LoseServer() {
   session.close();
 }
 
-// Opening the FIFO for reading waits until the test opens it for writing
-// (a named pipe's server learns of the open), and reading it ends when the
-// test closes it (a pipe's reads end when it breaks).
-void HoldAtPoint() {
-  const char* fifo = std::getenv("KESTREL_HOLD_FIFO");
-  if (fifo == nullptr) return;
-  std::ifstream hold(fifo, std::ios::binary);
-  std::string ignored;
-  while (std::getline(hold, ignored)) {
-  }
-}
-
 }  // namespace
 
 void ReachKillPoint(const char* name) {
@@ -95,7 +82,7 @@ void ReachKillPoint(const char* name) {
   if (server_lost.Hit(name)) LoseServer();
   if (kill.Hit(name)) platform::KillCurrentProcess();
   if (disk_full.Hit(name)) FillDisk();
-  if (hold.Hit(name)) HoldAtPoint();
+  if (hold.Hit(name)) platform::HoldAtPoint("KESTREL_HOLD_FIFO");
 }
 
 }  // namespace kes

@@ -15,7 +15,6 @@
 #include "kestrel/entry_guard.h"
 #include "kestrel/failure_line.h"
 #include "kestrel/logging.h"
-#include "kestrel/report_texts.h"
 #include "kestrel/repository_check.h"
 #include "kestrel/upgrade_manager.h"
 
@@ -23,7 +22,7 @@ namespace {
 
 // The reason of a run that the manager ended with a failure.
 std::string ManagerFailure(const kes::UpgradeManager& manager) {
-  if (manager.error_code() != 0) return kes::GetUpgradeErrorText(manager.error_code());
+  if (manager.error_code() != 0) return manager.error_text();
   // The steps went well, but the legacy store could not be put back.
   return "Legacy database files remain in " + base::WideToUtf8(manager.backup_dir()) + ".";
 }

@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/time_util.h"
 #include "kestrel/dir_entries.h"
+#include "kestrel/mark_owner.h"
 #include "platform/file_swap.h"
 
 namespace kes {
@@ -116,6 +117,7 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
   if (highest_patient_id != kNoPatientId) {
     root[kHighestPatientIdKey] = Json::Int64(highest_patient_id);
   }
+  NameThisProcess(root);
   std::string text;
   base::JsonToString(root, text);
 
@@ -157,6 +159,13 @@ bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& b
 
 bool HasMigrationMarker(const std::wstring& backup_dir) {
   return base::PathExists(base::JoinPath(backup_dir, kMigrationMarkerName));
+}
+
+bool MarkNamesRunningMigration(const std::wstring& backup_dir) {
+  std::string text;
+  Json::Value root;
+  return base::ReadFileToString(base::JoinPath(backup_dir, kMigrationMarkerName), text, false) &&
+         base::ParseJson(text, root, nullptr) && NamesRunningProcess(root);
 }
 
 bool RemoveMigrationMarker(const std::wstring& backup_dir, std::string* error) {

@@ -30,11 +30,12 @@ constexpr int64_t kNoPatientId = -1;
 
 // Writes the mark into `backup_dir` so that it survives a power cut: the
 // file reaches the disk whole under its name, and so do the folders up to
-// the archive root. The mark holds the time it was written and, unless it
-// is kNoPatientId, the server's highest patient id before the migration's
-// first insert: every patient the migration registers has a higher id.
-// Never replaces an existing mark. False with `error` set when it could
-// not be made.
+// the archive root. The mark holds the time it was written, names the
+// process that writes it (this machine, its id and creation time) and,
+// unless it is kNoPatientId, holds the server's highest patient id before
+// the migration's first insert: every patient the migration registers has
+// a higher id. Never replaces an existing mark. False with `error` set when
+// it could not be made.
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
                           const std::vector<MarkedFile>& files, std::string* error,
                           int64_t highest_patient_id = kNoPatientId);
@@ -51,6 +52,12 @@ bool ReadMigrationMarker(const std::wstring& archive_root, const std::wstring& b
                          int64_t* started = nullptr, int64_t* highest_patient_id = nullptr);
 
 bool HasMigrationMarker(const std::wstring& backup_dir);
+
+// Whether the mark in `backup_dir` names a process of this machine that
+// still runs: its migration is running, not interrupted. A mark that
+// cannot be read, of another machine, or without the process (an earlier
+// version's) does not.
+bool MarkNamesRunningMigration(const std::wstring& backup_dir);
 
 // Removes the mark and puts the removal on the disk. A missing mark is
 // success.

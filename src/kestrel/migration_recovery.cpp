@@ -184,4 +184,17 @@ bool HasInterruptedMigration(const std::wstring& archive_root) {
   return !dirs.empty();
 }
 
+bool HasRunningMigration(const std::wstring& archive_root) {
+  TrackMethodLog track("kes::HasRunningMigration");
+  std::vector<std::wstring> dirs;
+  FindMarkedBackupDirs(archive_root, dirs);
+  for (const std::wstring& dir : dirs) {
+    if (MarkNamesRunningMigration(dir)) {
+      LOG_ERROR("The backup folder {} belongs to a migration that is still running.", U8(dir));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace kes

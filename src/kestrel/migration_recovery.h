@@ -52,4 +52,9 @@ void CloseRecoveredBackupDirs(const std::vector<std::wstring>& backup_dirs);
 // that did not end.
 bool HasInterruptedMigration(const std::wstring& archive_root);
 
+// Whether a marked backup folder of the archive names a process of this
+// machine that still runs: a migration works on the archive, whatever its
+// lock says.
+bool HasRunningMigration(const std::wstring& archive_root);
+
 }  // namespace kes

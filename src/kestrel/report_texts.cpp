@@ -7,7 +7,7 @@
 
 namespace kes {
 
-std::string GetUpgradeErrorText(int code) {
+std::string GetUpgradeErrorText(int code, const std::string& reason) {
   switch (code) {
     case 0:
       return "";
@@ -34,6 +34,8 @@ std::string GetUpgradeErrorText(int code) {
     case 14:
       return "The migration could not record every patient folder; run the migration again to "
              "complete it.";
+    case 15:
+      return "Cannot lock the archive: " + reason + ".";
     default:
       return "Unknown error!";
   }

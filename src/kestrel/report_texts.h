@@ -11,8 +11,9 @@
 namespace kes {
 
 // The text of the upgrade manager's error code; "Unknown error!" for codes
-// without one.
-std::string GetUpgradeErrorText(int code);
+// without one. `reason` is the system's word on a failure whose text
+// carries it (the archive lock's).
+std::string GetUpgradeErrorText(int code, const std::string& reason = "");
 
 // The level of a folder's report line: debug for 0, warn for 1, 2 and 10,
 // error for every other status.

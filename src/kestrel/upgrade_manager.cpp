@@ -43,10 +43,17 @@ constexpr int kArchiveBusyCode = 13;
 // The archive lock's file in the archive root; the walk passes over it, as
 // over every root-level name that begins with a dot.
 const wchar_t kArchiveLockFile[] = L".kestrel.lock";
+// What the lock file holds: a check's file, which the check that holds the
+// lock at its end removes, whoever made it; a migration's, which stays. An
+// empty file is an earlier version's migration's.
+const char kCheckLockText[] = "check";
+const char kMigrationLockText[] = "migration";
 // A migration that could not record every patient folder, or whose folders
 // the server or the machine failed: it ends as a killed run does, for the
 // next run to complete.
 constexpr int kUnfinishedMigrationCode = 14;
+// The archive lock could not be taken, though no other run holds it.
+constexpr int kArchiveLockFailedCode = 15;
 
 std::string U8(const std::wstring& text) { return base::WideToUtf8(text); }
 
@@ -85,6 +92,10 @@ UpgradeManager::~UpgradeManager() {
   vandle_db_handler_.reset();
 }
 
+std::string UpgradeManager::error_text() const {
+  return GetUpgradeErrorText(error_code_, lock_failure_);
+}
+
 std::wstring UpgradeManager::report_path() const {
   return reporter_ ? reporter_->report_path() : std::wstring();
 }
@@ -106,7 +117,7 @@ bool UpgradeManager::UpgradeSteps() {
   kes::TrackMethodLog trace("kes::UpgradeManager::UpgradeSteps");
   PrintCenteredTitle(L"Prepare for migration", kBannerWidth);
   if (!Prepare()) {
-    LOG_ERROR("Prepare failed, {}", GetUpgradeErrorText(error_code_));
+    LOG_ERROR("Prepare failed, {}", error_text());
     return false;
   }
   // The migration changes the archive from here on; its lock file stays
@@ -114,7 +125,7 @@ bool UpgradeManager::UpgradeSteps() {
   lock_file_kept_ = true;
   PrintCenteredTitle(L"Start migration", kBannerWidth);
   if (!DoUpgrade()) {
-    LOG_ERROR("Migrate failed, {}", GetUpgradeErrorText(error_code_));
+    LOG_ERROR("Migrate failed, {}", error_text());
     return false;
   }
   KES_KILL_POINT("migration_run");
@@ -127,7 +138,7 @@ bool UpgradeManager::CheckSteps() {
   kes::TrackMethodLog trace("kes::UpgradeManager::CheckSteps");
   PrintCenteredTitle(L"Prepare for sanity check", kBannerWidth);
   if (!Prepare()) {
-    LOG_ERROR("Check failed, {}", GetUpgradeErrorText(error_code_));
+    LOG_ERROR("Check failed, {}", error_text());
     return false;
   }
   PrintCenteredTitle(L"Sanity check start", kBannerWidth);
@@ -174,7 +185,7 @@ bool UpgradeManager::CloseRun() {
     LOG_ERROR("Legacy database files remain in {}.", U8(backup_dir_));
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
-  reporter_->Finish(error_code_);
+  reporter_->Finish(error_code_, lock_failure_);
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
   return restored;
@@ -192,26 +203,37 @@ platform::ArchiveLockResult UpgradeManager::LockArchive() {
   kes::TrackMethodLog trace("kes::UpgradeManager::LockArchive");
   const std::string path = U8(base::JoinPath(archive_root_, kArchiveLockFile));
   std::string error;
-  const platform::ArchiveLockResult result = archive_lock_.TryLock(path, &error);
+  // Where a test build holds a run that made the file and is about to lock it.
+  platform::SetArchiveLockOpenedHook([] { KES_KILL_POINT("lock_file_opened"); });
+  const platform::ArchiveLockResult result = archive_lock_.TryLock(path, &error, kCheckLockText);
+  platform::SetArchiveLockOpenedHook(nullptr);
   switch (result) {
     case platform::ArchiveLockResult::kLocked:
       LOG_INFO("Archive locked: {}.", path);
       break;
     case platform::ArchiveLockResult::kHeld:
       LOG_ERROR("The archive {} is locked by another run ({}).", U8(archive_root_), path);
-      error_code_ = kArchiveBusyCode;
-      if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+      RefuseBusyArchive();
       break;
     case platform::ArchiveLockResult::kFailed:
       LOG_ERROR("Failed to lock the archive {}: {}.", U8(archive_root_), error);
+      lock_failure_ = error;
       break;
   }
   return result;
 }
 
+void UpgradeManager::RefuseBusyArchive() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::RefuseBusyArchive");
+  error_code_ = kArchiveBusyCode;
+  if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+}
+
 void UpgradeManager::UnlockArchive() {
   kes::TrackMethodLog trace("kes::UpgradeManager::UnlockArchive");
-  archive_lock_.Release(archive_lock_.created() && !lock_file_kept_);
+  const bool remove = check_mode_ ? archive_lock_.Contents() == kCheckLockText
+                                  : archive_lock_.created() && !lock_file_kept_;
+  archive_lock_.Release(remove);
 }
 
 bool UpgradeManager::Prepare() {
@@ -219,8 +241,21 @@ bool UpgradeManager::Prepare() {
   const platform::ArchiveLockResult lock = LockArchive();
   if (lock == platform::ArchiveLockResult::kHeld) return false;
   // Without the lock nothing is changed; the generation is still read, so
-  // that the run tells a folder that is no archive at all.
-  const int recovery_code = lock == platform::ArchiveLockResult::kLocked ? RecoverEarlierRuns() : 1;
+  // that the run tells a folder that is no archive at all from an archive
+  // it may not lock.
+  const bool locked = lock == platform::ArchiveLockResult::kLocked;
+  // The lock file of a running migration may have been removed by hand;
+  // its mark still names it.
+  if (locked && HasRunningMigration(archive_root_)) {
+    RefuseBusyArchive();
+    return false;
+  }
+  if (locked && !check_mode_ && !MarkLockFileAsMigration()) {
+    error_code_ = kArchiveLockFailedCode;
+    if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(kUnknownVersion));
+    return false;
+  }
+  const int recovery_code = locked ? RecoverEarlierRuns() : 0;
   trq_version_ = GetTrqVersion(archive_root_);
   LOG_INFO("Archive root:{}, TRQ version:{}", U8(archive_root_), trq_version_);
   if (reporter_) reporter_->SetArchiveInfo(archive_root_, GetTrqVersionText(trq_version_));
@@ -232,7 +267,21 @@ bool UpgradeManager::Prepare() {
     error_code_ = 1;
     return false;
   }
+  if (!locked) {
+    error_code_ = kArchiveLockFailedCode;
+    return false;
+  }
   return PrepareMigrator();
+}
+
+// Before a migration's first change: no check removes the file from here
+// on.
+bool UpgradeManager::MarkLockFileAsMigration() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::MarkLockFileAsMigration");
+  if (archive_lock_.Rewrite(kMigrationLockText, &lock_failure_)) return true;
+  LOG_ERROR("Failed to mark the lock file of {} as a migration's: {}.", U8(archive_root_),
+            lock_failure_);
+  return false;
 }
 
 // A check stopped half-way may have left its working folder, and an older

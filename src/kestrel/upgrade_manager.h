@@ -49,6 +49,8 @@ class UpgradeManager {
   bool Check();
 
   int error_code() const { return error_code_; }
+  // The text of the error code, with what the system said where it tells.
+  std::string error_text() const;
   const std::wstring& backup_dir() const { return backup_dir_; }
   // The run's report file; empty before the run made its reporter.
   std::wstring report_path() const;
@@ -73,11 +75,16 @@ class UpgradeManager {
   // sets the error code and starts the report, which then names no
   // generation: the archive is another run's and is not read.
   platform::ArchiveLockResult LockArchive();
-  // Lets go of the archive lock. A run that made the lock file removes it
-  // when it leaves the archive as it found it: a check, or a migration
-  // whose preparation failed.
+  // Another run works on the archive: the error code, and the report
+  // started without reading the archive.
+  void RefuseBusyArchive();
+  // Lets go of the archive lock. A check removes a lock file that reads
+  // "check"; a migration one that it made when its preparation failed.
   void UnlockArchive();
   bool Prepare();
+  // Rewrites the lock file to read "migration". False sets the lock's
+  // failure.
+  bool MarkLockFileAsMigration();
   // With the archive locked: what earlier runs left half-done is put right.
   // 0, or the error code that stops this run.
   int RecoverEarlierRuns();
@@ -139,6 +146,8 @@ class UpgradeManager {
   std::wstring legacy_table_;
   // Held from before the run's first look at the archive to its end.
   platform::ArchiveLock archive_lock_;
+  // Why the lock could not be taken, when not for another run.
+  std::string lock_failure_;
   // Set once a migration's preparation succeeded.
   bool lock_file_kept_ = false;
   // True until the migrator has handled the folders: up to then a failure

@@ -131,9 +131,10 @@ void UpgradeReporter::Report(const std::wstring& patient_dir, const database::Pa
                       PatientToReportText(patient));
 }
 
-void UpgradeReporter::Finish(int error_code) {
+void UpgradeReporter::Finish(int error_code, const std::string& error_reason) {
   kes::TrackMethodLog trace("kes::UpgradeReporter::Finish");
   error_code_ = error_code;
+  error_reason_ = error_reason;
   if (error_code == 0) {
     WriteSuccessEnd();
   } else {
@@ -157,7 +158,7 @@ void UpgradeReporter::WriteSuccessEnd() {
 void UpgradeReporter::WriteFailureEnd() {
   kes::TrackMethodLog trace("kes::UpgradeReporter::WriteFailureEnd");
   if (!report_logger_) return;
-  report_logger_->error("{}", GetUpgradeErrorText(error_code_));
+  report_logger_->error("{}", GetUpgradeErrorText(error_code_, error_reason_));
   WriteSummary();
   WriteLegacyFilesLine();
   WriteBanner(" Terminated");

@@ -32,8 +32,9 @@ class UpgradeReporter : public Reporter {
   void Report(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
 
-  // Writes the end of the report for the run's error code and opens it.
-  void Finish(int error_code);
+  // Writes the end of the report for the run's error code and opens it;
+  // `error_reason` as GetUpgradeErrorText takes it.
+  void Finish(int error_code, const std::string& error_reason = "");
 
   virtual void WriteSummary();
   virtual std::string Name();
@@ -78,6 +79,7 @@ class UpgradeReporter : public Reporter {
   int folders_migrated_ = 0;
   int folders_ignored_ = 0;
   int error_code_ = 0;
+  std::string error_reason_;
   // Shared with the report logger's error handler, which may outlive this.
   std::shared_ptr<bool> write_failed_ = std::make_shared<bool>(false);
 };

@@ -1,6 +1,8 @@
 #include "platform/named_kill_point.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/process_self.h"
 
@@ -23,6 +25,18 @@ bool NamedPoint::Hit(const char* name) {
 void ReachNamedKillPoint(const char* variable, const char* name) {
   static NamedPoint target(variable);
   if (target.Hit(name)) KillCurrentProcess();
+}
+
+// Opening the FIFO for reading waits until the test opens it for writing
+// (a named pipe's server learns of the open), and reading it ends when the
+// test closes it (a pipe's reads end when it breaks).
+void HoldAtPoint(const char* fifo_variable) {
+  const char* fifo = std::getenv(fifo_variable);
+  if (fifo == nullptr) return;
+  std::ifstream hold(fifo, std::ios::binary);
+  std::string ignored;
+  while (std::getline(hold, ignored)) {
+  }
 }
 
 }  // namespace platform

@@ -27,4 +27,10 @@ class NamedPoint {
 // variable here, once.
 void ReachNamedKillPoint(const char* variable, const char* name);
 
+// Holds the process where it is: it opens the FIFO (on Windows the named
+// pipe) that `fifo_variable` names and reads it to its end, so that it
+// stays there, with all it holds, until the test that holds the other end
+// closes it. Nothing without the variable.
+void HoldAtPoint(const char* fifo_variable);
+
 }  // namespace platform

@@ -17,4 +17,10 @@ uint32_t CurrentProcessId();
 // cannot be looked at (another user's) counts as running.
 bool HasProcessEnded(uint32_t process_id);
 
+// When the process with this id was created, as the system counts it
+// (Linux: clock ticks after boot; Windows: its creation FILETIME), which
+// tells it from a later process given the same id. 0 when no such process
+// runs or it cannot be looked at.
+uint64_t ProcessCreationTime(uint32_t process_id);
+
 }  // namespace platform

@@ -26,4 +26,14 @@ bool HasProcessEnded(uint32_t process_id) {
   return ended;
 }
 
+uint64_t ProcessCreationTime(uint32_t process_id) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) return 0;
+  FILETIME created, exited, kernel, user;
+  const bool read = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+  ::CloseHandle(process);
+  if (!read) return 0;
+  return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "base/code_page.h"
 #include "base/path.h"
+#include "kestrel/support/special_file.h"
 #include "kestrel/support/unprivileged.h"
 #include "platform/special_folder.h"
 #include "support/child_process.h"
@@ -154,7 +155,8 @@ TEST_F(KestrelCommandLineTest, HelpWaitsForAKeyAtATerminal) {
 
 // A run that ends with -1 after the command line was read, set up so.
 enum Setup { kNoConfig, kEmptyConfig, kBadConfig, kNoLegacyStore, kNoServer, kReadOnlyLog,
-             kReadOnlyReportFolder, kNoLogFolder };
+             kReadOnlyReportFolder, kNoLogFolder, kLockFileFolder, kLockFileLink, kLockFileFifo,
+             kReadOnlyArchive };
 struct FailedRun {
   const char* label;
   Setup setup;
@@ -188,10 +190,18 @@ class KestrelFailedRunTest : public KestrelCommandLineTest {
     if (c.setup >= kNoLegacyStore) WriteConfig(archive_);
     if (c.setup == kEmptyConfig) testing_support::WriteFile(config_file_, "");
     if (c.setup == kBadConfig) testing_support::WriteFile(config_file_, "{ not json");
-    if (c.setup == kNoServer) fs::create_directories(archive_ + "/.trq_data");
+    if (c.setup == kNoServer || c.setup >= kLockFileFolder) fs::create_directories(archive_ + "/.trq_data");
+    const std::string lock_file = archive_ + "/.kestrel.lock";
+    if (c.setup == kLockFileFolder) fs::create_directories(lock_file);
+    if (c.setup == kLockFileLink) fs::create_symlink(archive_ + "/elsewhere", lock_file);
+    if (c.setup == kLockFileFifo) ASSERT_TRUE(testing_support::MakeFifo(lock_file));
     // Linux only: on Windows the folder is the system's.
     if (c.setup == kNoLogFolder) fs::remove_all(machine_.path() / "ProgramData");
     std::unique_ptr<testing_support::ScopedUnprivileged> nobody;
+    if (c.setup == kReadOnlyArchive) {
+      nobody = std::make_unique<testing_support::ScopedUnprivileged>(machine_.path());
+      fs::permissions(archive_, fs::owner_read | fs::owner_exe);
+    }
     if (c.setup == kReadOnlyLog || c.setup == kReadOnlyReportFolder) {
       fs::create_directories(tool_dir_ + "/log");
       // The log of an earlier run stays writable in a folder that is not.
@@ -202,8 +212,11 @@ class KestrelFailedRunTest : public KestrelCommandLineTest {
     }
     const ChildResult result = Run(c.arguments);
     if (nobody) {
-      fs::permissions(tool_dir_, fs::owner_all);
-      fs::permissions(tool_dir_ + "/log", fs::owner_all);
+      fs::permissions(archive_, fs::owner_all);
+      if (fs::exists(tool_dir_ + "/log")) {
+        fs::permissions(tool_dir_, fs::owner_all);
+        fs::permissions(tool_dir_ + "/log", fs::owner_all);
+      }
       nobody.reset();
     }
 
@@ -252,6 +265,11 @@ TEST_F(KestrelFailedRunTest, AFailedRunSaysWhyOnStandardError) {
        "Migration failed: Failed to connect Lumaro database! Please verify SQL Server is "
        "installed! (log: " + log + ", report: " + migration_report,
        true, "Prepare failed, Failed to connect Lumaro database!"},
+      {"lock file is a folder", kLockFileFolder, {"-c", archive_},
+       "Sanity check failed: Cannot lock the archive: " +
+           testing_support::WithSystemSeparators(base::JoinPath(archive_, ".kestrel.lock")) +
+           " is not a regular file. (log: " + log + ", report: " + check_report,
+       true, "Check failed, Cannot lock the archive: "},
   });
 }
 
@@ -268,6 +286,31 @@ TEST_F(KestrelFailedRunTest, AFailedRunOnFoldersItCannotWriteSaysWhy) {
       {"no ProgramData", kNoLogFolder, {"-c", archive_},
        "Cannot start the log: the common application-data folder cannot be found", false, ""},
   });
+}
+
+// The archive lock refused for another reason than another run: the
+// system's reason on the console, and the archive as it was.
+TEST_F(KestrelFailedRunTest, ALockThatCannotBeTakenSaysWhy) {
+  const std::string& log = log_file_;
+  const std::string lock_file = archive_ + "/.kestrel.lock";
+  const std::string check_report = base::JoinPath(tool_dir_, "sanity_check_report-");
+  const std::string migration_report = base::JoinPath(tool_dir_, "migration_report-");
+  ExpectFailedRuns({
+      {"link in the lock file's place", kLockFileLink, {"-c", archive_},
+       "Sanity check failed: Cannot lock the archive: " + lock_file +
+           ": Too many levels of symbolic links. (log: " + log + ", report: " + check_report,
+       true, "Check failed, Cannot lock the archive: "},
+      {"FIFO in the lock file's place", kLockFileFifo, {"-f", archive_},
+       "Migration failed: Cannot lock the archive: " + lock_file + " is not a regular file. (log: " +
+           log + ", report: " + migration_report,
+       true, "Prepare failed, Cannot lock the archive: "},
+      {"read-only archive root", kReadOnlyArchive, {"-c", archive_},
+       "Sanity check failed: Cannot lock the archive: " + lock_file + ": Permission denied. (log: " +
+           log + ", report: " + check_report,
+       true, "Check failed, Cannot lock the archive: "},
+  });
+  EXPECT_FALSE(fs::exists(archive_ + "/elsewhere"));
+  EXPECT_FALSE(fs::exists(archive_ + "/.sanity_check"));
 }
 
 // The archive is not the server's patient root: the person at the console

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -45,11 +46,16 @@ std::vector<std::string> KestrelArguments(const fs::path& archive, bool check) {
 // from waiting for a run that ended before it reached its point.
 class HeldRun {
  public:
-  HeldRun(const fs::path& folder, const std::string& point, std::vector<std::string> arguments)
+  // `program`: the prefix of the test build's variables, "KESTREL" or
+  // "TABULIX".
+  HeldRun(const fs::path& folder, const std::string& point, std::vector<std::string> arguments,
+          std::vector<std::string> environment = {}, const std::string& program = "KESTREL")
       : pipe_(folder) {
     testing_support::ChildRun run;
     run.arguments = std::move(arguments);
-    run.environment = {"KESTREL_HOLD_AT=" + point, "KESTREL_HOLD_FIFO=" + pipe_.name()};
+    run.environment = std::move(environment);
+    run.environment.push_back(program + "_HOLD_AT=" + point);
+    run.environment.push_back(program + "_HOLD_FIFO=" + pipe_.name());
     thread_ = std::thread([this, run] {
       result_ = testing_support::RunChild(run);
       ended_ = true;
@@ -149,6 +155,7 @@ void ExpectBusyReport(const std::string& report, const fs::path& archive, const 
 struct OverlapCase {
   const char* point;  // where the first migration is held
   bool check;         // the second run is a check
+  bool lock_file_removed = false;  // by hand, through the system, meanwhile
 };
 
 class OverlappingRunsTest : public ConcurrentRunsTest,
@@ -160,6 +167,13 @@ TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
   sample_ = testing_support::MakeJournalArchive(archive_, 24, 2);
   HeldRun first(temp_.path(), GetParam().point, KestrelArguments(archive_, false));
   ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+  const fs::path lock_file = archive_ / ".kestrel.lock";
+  bool removed = false;
+  if (GetParam().lock_file_removed) {
+    // Windows refuses while the first run holds it; Linux lets it go.
+    boost::system::error_code ec;
+    removed = fs::remove(lock_file, ec);
+  }
 
   const std::map<std::string, std::string> during = ReadTree(archive_);
   testing_support::ChildRun second;
@@ -202,15 +216,18 @@ TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), CreatedFolders());
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir"), CreatedFolders());
   // The migration leaves its lock file, free for the next run.
-  EXPECT_TRUE(fs::is_regular_file(archive_ / ".kestrel.lock"));
+  EXPECT_EQ(fs::is_regular_file(lock_file), !removed);
+  if (!removed) EXPECT_EQ(ReadFile(lock_file), "migration");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HeldMigration, OverlappingRunsTest,
     testing::Values(OverlapCase{"backup_marked:1", false}, OverlapCase{"folder_handled:3", false},
-                    OverlapCase{"backup_marked:1", true}, OverlapCase{"migration_run:1", true}),
+                    OverlapCase{"backup_marked:1", true}, OverlapCase{"migration_run:1", true},
+                    OverlapCase{"folder_handled:3", false, true}, OverlapCase{"folder_handled:3", true, true}),
     [](const testing::TestParamInfo<OverlapCase>& info) {
-      std::string name = std::string(info.param.check ? "check_" : "migration_") + info.param.point;
+      std::string name = std::string(info.param.check ? "check_" : "migration_") +
+                         (info.param.lock_file_removed ? "lock_file_removed_" : "") + info.param.point;
       for (char& c : name) c = c == ':' ? '_' : c;
       return name;
     });
@@ -241,6 +258,40 @@ TEST_F(ConcurrentRunsTest, SecondCheckOfTheArchiveIsRefused) {
   }
   EXPECT_EQ(busy, 1);
   EXPECT_EQ(ReadTree(archive_), before);
+}
+
+// Two checks started together: the first made the lock file and is about
+// to lock it. On Linux the second locks it first and the first is turned
+// away; the second, holding the lock at its end, removes the check's file
+// it did not make. On Windows the first's open keeps the second out. Either
+// way one check runs and the archive's listing is as it was.
+TEST_F(ConcurrentRunsTest, TwoChecksStartedTogetherLeaveNoLockFile) {
+  testing_support::MakeJournalArchive(archive_, 6, 1);
+  const std::map<std::string, std::string> before = ReadTree(archive_);
+  std::set<std::string> names_before;
+  for (fs::directory_iterator it(archive_), end; it != end; ++it) {
+    names_before.insert(it->path().filename().string());
+  }
+
+  HeldRun first(temp_.path(), "lock_file_opened:1", KestrelArguments(archive_, true));
+  ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+  fs::create_directories(temp_.path() / "second");
+  HeldRun second(temp_.path() / "second", "conversion:1", KestrelArguments(archive_, true));
+  const bool second_held = second.WaitUntilHeld();
+  const ChildResult first_result = first.Release();
+  const ChildResult second_result = second.Release();
+  const ChildResult& refused = second_held ? first_result : second_result;
+  const ChildResult& checked = second_held ? second_result : first_result;
+
+  EXPECT_EQ(refused.exit_code, testing_support::MinusOneExitCode()) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find(kBusyText), std::string::npos) << refused.err;
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_EQ(ReadTree(archive_), before);
+  std::set<std::string> names_after;
+  for (fs::directory_iterator it(archive_), end; it != end; ++it) {
+    names_after.insert(it->path().filename().string());
+  }
+  EXPECT_EQ(names_after, names_before);
 }
 
 // Two checks of two archives at once each write a report of their own,
@@ -275,6 +326,43 @@ TEST_F(ConcurrentRunsTest, ChecksOfTwoArchivesWriteTwoReports) {
   EXPECT_NE(roots[0], roots[1]);
   EXPECT_EQ(ReadTree(archive_), before);
   EXPECT_FALSE(fs::exists(other / ".kestrel.lock"));
+}
+
+// A check started while a `tabulix` write is under way (its progress record
+// beside the table) waits for it, as tabulix's readers do, and then checks
+// the table the write left.
+TEST_F(ConcurrentRunsTest, CheckWaitsForATabulixWriteUnderWay) {
+  testing_support::MakeTableArchive(archive_, 6);
+  const fs::path table = archive_ / "PATIENTS.DBF";
+  HeldRun add(temp_.path(), "journal-folder-sync:1",
+              {TABULIX_KILLABLE_BINARY, "-a", "Doe", "Jane", "", "", "19800101", "", "", "", "", "",
+               "", "", "", ""},
+              {"HV_TABULIX=" + table.string()}, "TABULIX");
+  ASSERT_TRUE(add.WaitUntilHeld()) << add.Release().out << add.Release().err;
+  ASSERT_TRUE(fs::exists(archive_ / "TABULIX.JOURNAL"));
+
+  std::atomic<bool> check_ended{false};
+  ChildResult check;
+  std::thread checker([&] {
+    testing_support::ChildRun run;
+    run.arguments = KestrelArguments(archive_, true);
+    check = testing_support::RunChild(run);
+    check_ended = true;
+  });
+  // The writer has the table open; the check's open makes two.
+  while (!check_ended && ProcessesWithFileOpen(table) < 2) std::this_thread::yield();
+  const bool waited = !check_ended;
+  const ChildResult& added = add.Release();
+  checker.join();
+
+  EXPECT_TRUE(waited) << check.out << check.err;
+  EXPECT_EQ(added.exit_code, 0) << added.out << added.err;
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  EXPECT_FALSE(fs::exists(archive_ / "TABULIX.JOURNAL"));
+  const std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports.begin()->second.find("Sanity Check End"), std::string::npos)
+      << reports.begin()->second;
 }
 
 // A `tabulix` writer that opens the table while a migration holds it for

@@ -20,7 +20,9 @@ TEST(ReportTextsTest, UpgradeErrorTexts) {
   EXPECT_EQ(kes::GetUpgradeErrorText(14),
             "The migration could not record every patient folder; run the migration again to "
             "complete it.");
-  for (int code : {8, 10, 12, -1}) EXPECT_EQ(kes::GetUpgradeErrorText(code), "Unknown error!");
+  EXPECT_EQ(kes::GetUpgradeErrorText(15, "/r/.kestrel.lock: Permission denied"),
+            "Cannot lock the archive: /r/.kestrel.lock: Permission denied.");
+  for (int code : {8, 10, 12, 16, -1}) EXPECT_EQ(kes::GetUpgradeErrorText(code), "Unknown error!");
 }
 
 TEST(ReportTextsTest, LevelOfAStatus) {

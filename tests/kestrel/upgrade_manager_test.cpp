@@ -10,8 +10,11 @@
 #include "base/code_page.h"
 #include "base/file_util.h"
 #include "base/path.h"
+#include "base/host_util.h"
 #include "kestrel/support/upgrade_fixture.h"
 #include "platform/archive_lock.h"
+#include "platform/process.h"
+#include "platform/process_self.h"
 
 namespace upgrade_testing {
 namespace {
@@ -114,7 +117,7 @@ TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
     ASSERT_FALSE(killed.exited && killed.exit_code == 0) << killed.out;
     EXPECT_FALSE(Contains(killed.out, "Sanity check complete!")) << killed.out;
     // A killed check cannot remove the lock file it made: it stays, free,
-    // and the next check, which did not make it, leaves it too.
+    // and the next check, which holds the lock at its end, removes it.
     Manifest after = TakeManifest(true);
     EXPECT_EQ(after.erase(".kestrel.lock"), 1u);
     EXPECT_EQ(after, before);
@@ -122,9 +125,7 @@ TEST_F(UpgradeTest, CheckKilledMidwayLeavesTheArchiveToTheNextCheck) {
 
     InstallWorkingTools();
     EXPECT_TRUE(RunCheck()) << log_.Text();
-    after = TakeManifest();
-    EXPECT_EQ(after.erase(".kestrel.lock"), 1u);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(TakeManifest(), before);
   }
 }
 
@@ -164,7 +165,7 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       {"no journal tool", 6, "Journal ingest tool not existed."},
       {"no table tool", 6, "Tabulix ingest tool not existed."},
       {"database unreadable", 7, "Check failed, Failed to open ZadeziDuru database!"},
-      {"lock file is a folder", 1, ".kestrel.lock is not a regular file."},
+      {"lock file is a folder", 15, "Check failed, Cannot lock the archive: "},
       {"table change cut short", 5, "holds a change that a run of tabulix did not finish"},
   };
   for (const CheckFailure& c : cases) {
@@ -258,27 +259,58 @@ TEST_F(UpgradeTest, CheckKeepsAnEarlierWorkingFolderThatHoldsTheOnlyCopy) {
 // whose lock is free was interrupted, and is the migration's to complete.
 // Either way a check leaves the archive as it is, an earlier check's
 // working folder included, and says why it stops.
+// The mark may name the process that wrote it: one of this machine that
+// still runs is a running migration, whatever the lock says (its file may
+// have been removed by hand); an ended one, or one of another machine, is
+// judged by the lock.
 TEST_F(UpgradeTest, CheckRefusesAnArchiveWhoseMigrationRunsOrWasInterrupted) {
+  const char kInterrupted[] =
+      "A migration of this archive was interrupted; run the migration again to complete it.";
+  const char kBusy[] =
+      "Another run of kestrel is working on this archive; try again when it has finished.";
+  enum Owner { kUnnamed, kRunning, kEnded, kOtherHost };
   struct Case {
+    const char* label;
     bool lock_held;
+    Owner owner;
     int code;
     const char* text;
   };
   const Case cases[] = {
-      {false, 11,
-       "A migration of this archive was interrupted; run the migration again to complete it."},
-      {true, 13,
-       "Another run of kestrel is working on this archive; try again when it has finished."},
+      {"lock free", false, kUnnamed, 11, kInterrupted},
+      {"lock held", true, kUnnamed, 13, kBusy},
+      {"writer runs, lock free", false, kRunning, 13, kBusy},
+      {"writer ended, lock free", false, kEnded, 11, kInterrupted},
+      {"writer on another machine, lock free", false, kOtherHost, 11, kInterrupted},
   };
+  // A process of this machine that runs for the whole test.
+  const uint32_t writer =
+      platform::StartChild(L"\"" + base::Utf8ToWide(PLATFORM_TEST_CHILD) + L"\" wait", {});
+  ASSERT_NE(writer, 0u);
+  struct Ender {
+    uint32_t id;
+    ~Ender() {
+      platform::KillProcess(id);
+      platform::WaitForChild(id, platform::kInfiniteWait, nullptr);
+    }
+  } ender{writer};
+  const uint64_t created = platform::ProcessCreationTime(writer);
+  ASSERT_NE(created, 0u);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.label);
     fs::remove_all(archive_);
     MakeArchive(3);
     const fs::path left = archive_ / ".data/backup/5f0c1c5e-8d6a-4a55-9d7e-1f0a2b3c4d5e";
     fs::create_directories(left);
+    std::string owner;
+    if (c.owner != kUnnamed) {
+      const std::string host = c.owner == kOtherHost ? "elsewhere" : base::WideToUtf8(base::GetHostName());
+      owner = R"(, "host": ")" + host + R"(", "process_id": )" + std::to_string(writer) +
+              R"(, "process_created": )" + std::to_string(c.owner == kEnded ? created + 1 : created);
+    }
     testing_support::WriteFile(
         left / "migration_in_progress.json",
-        R"({"files": [{"source": ".trq_data/jrndir/A.JRN", "backup": "A.JRN"}]})");
+        R"({"files": [{"source": ".trq_data/jrndir/A.JRN", "backup": "A.JRN"}])" + owner + "}");
     fs::rename(archive_ / ".trq_data/jrndir/A.JRN", left / "A.JRN");
     testing_support::WriteFile(archive_ / ".sanity_check/backup/x/b.jrn", "an earlier check's");
     platform::ArchiveLock migration;
@@ -294,7 +326,7 @@ TEST_F(UpgradeTest, CheckRefusesAnArchiveWhoseMigrationRunsOrWasInterrupted) {
     EXPECT_TRUE(log_.HasLine("ERROR", std::string("Check failed, ") + c.text)) << log_.Text();
     EXPECT_TRUE(Contains(report_, std::string("[ERROR] ") + c.text)) << report_;
     EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
-    if (c.lock_held) {
+    if (c.code == 13) {
       // Nothing of the archive was read.
       EXPECT_TRUE(Contains(report_, "TRQ VERSION: Unknown version.")) << report_;
       EXPECT_TRUE(Contains(report_, "Total patient folders discovered: 0")) << report_;

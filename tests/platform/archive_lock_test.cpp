@@ -82,6 +82,47 @@ TEST_F(ArchiveLockTest, KeepsOutTheNextRunAfterTheFileWasReplaced) {
   });
 }
 
+// Removing the held file by hand lets no second holder in: Windows refuses
+// the removal, POSIX has the folder locked too; and the run turned away
+// leaves no file of its own.
+TEST_F(ArchiveLockTest, KeepsOutTheNextRunAfterTheHeldFileWasRemovedByHand) {
+  ArchiveLock lock;
+  std::string error;
+  ASSERT_EQ(lock.TryLock(path_, &error, "migration"), ArchiveLockResult::kLocked) << error;
+  boost::system::error_code ec;
+  fs::remove(path_, ec);
+  EXPECT_EQ(OtherRun(), ArchiveLockResult::kHeld);
+  EXPECT_EQ(fs::exists(path_), static_cast<bool>(ec));
+  lock.Release(false);
+  EXPECT_EQ(OtherRun(), ArchiveLockResult::kLocked);
+}
+
+// Another run never finds the file half written, and the holder's rewrite
+// leaves exactly the new contents.
+TEST_F(ArchiveLockTest, MakesTheFileWholeAndRewritesIt) {
+  ArchiveLock lock;
+  std::string error;
+  ASSERT_EQ(lock.TryLock(path_, &error, "check"), ArchiveLockResult::kLocked) << error;
+  EXPECT_TRUE(lock.created());
+  EXPECT_EQ(lock.Contents(), "check");
+  for (const std::string contents : {"migration", "check"}) {
+    ASSERT_TRUE(lock.Rewrite(contents, &error)) << error;
+    EXPECT_EQ(lock.Contents(), contents);
+  }
+  lock.Release(false);
+  // Windows lets no one else open the file while it is held.
+  EXPECT_EQ(testing_support::ReadFile(path_), "check");
+  // An existing file keeps what it holds.
+  testing_support::WriteFile(path_, "");
+  ASSERT_EQ(lock.TryLock(path_, &error, "check"), ArchiveLockResult::kLocked) << error;
+  EXPECT_FALSE(lock.created());
+  EXPECT_EQ(lock.Contents(), "");
+  // No file of another name is left beside it.
+  int entries = 0;
+  for (fs::directory_iterator it(temp_.path()), end; it != end; ++it) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
 TEST_F(ArchiveLockTest, RefusesAFolderInItsPlace) {
   fs::create_directory(path_);
   std::string error;

@@ -6,6 +6,10 @@
 
 namespace c4 {
 
-void ReachKillPoint(const char* name) { platform::ReachNamedKillPoint("TABULIX_KILL_AT", name); }
+void ReachKillPoint(const char* name) {
+  static platform::NamedPoint hold("TABULIX_HOLD_AT");
+  platform::ReachNamedKillPoint("TABULIX_KILL_AT", name);
+  if (hold.Hit(name)) platform::HoldAtPoint("TABULIX_HOLD_FIFO");
+}
 
 }  // namespace c4

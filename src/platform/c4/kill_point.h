@@ -8,7 +8,10 @@
 //
 // The test build (tabulix_killable) defines C4_KILL_POINTS and reads the
 // environment variable "TABULIX_KILL_AT" as "<name>:<n>": the n-th time the
-// point <name> is reached, the process is killed there.
+// point <name> is reached, the process is killed there. "TABULIX_HOLD_AT",
+// in the same form, with "TABULIX_HOLD_FIFO" naming a FIFO (on Windows a
+// named pipe), holds it there instead until the test lets it go
+// (platform/named_kill_point.h).
 
 #ifdef C4_KILL_POINTS
 
