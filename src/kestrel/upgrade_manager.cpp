@@ -314,6 +314,10 @@ bool UpgradeManager::PrepareMigrator() {
     error_code_ = 7;
     return false;
   }
+  if (!ConvertedDbHoldsTheTable()) {
+    error_code_ = 6;
+    return false;
+  }
 
   const int data_type =
       trq_version_ == kVrd || trq_version_ == kTrq7InVrdFormat ? FileData : Journal;
