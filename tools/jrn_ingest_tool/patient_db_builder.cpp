@@ -12,6 +12,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/path.h"
 #include "patient_db/patient_db_schema.h"
 
@@ -203,8 +204,7 @@ std::string PatientDbBuilder::DbPath() const { return base::JoinPath(impl_->fold
 
 bool PatientDbBuilder::Begin(std::string& error) {
   std::string create_error;
-  impl_->made_folder = base::CreateDirectories(impl_->folder, &create_error);
-  if (!impl_->made_folder && !base::IsDirectory(base::Utf8ToWide(impl_->folder))) {
+  if (!base::EnsureDirectories(impl_->folder, &create_error, &impl_->made_folder)) {
     error = "cannot create the output folder " + impl_->folder + ": " + create_error;
     return false;
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/path.h"
 #include "ingest_args/ingest_args.h"
 #include "journal/journal_writer.h"
@@ -27,8 +27,7 @@ const char kJournalName[] = "patients.jrn";
 // `made` tells whether this run created the folder.
 bool EnsureFolder(const std::string& folder, bool& made, std::string& error) {
   std::string create_error;
-  made = base::CreateDirectories(folder, &create_error);
-  if (made || base::IsDirectory(base::Utf8ToWide(folder))) return true;
+  if (base::EnsureDirectories(folder, &create_error, &made)) return true;
   error = "cannot create the output folder " + folder + ": " + create_error;
   return false;
 }
