@@ -175,6 +175,9 @@ bool UpgradeManager::CloseRun() {
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
   reporter_->Finish(error_code_);
+  // The banner stands apart from whatever the run printed last, also when
+  // it failed before the walk's progress line.
+  std::cout << std::endl;
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
   return restored;

@@ -212,7 +212,8 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
     EXPECT_EQ(error_code(), c.code);
     EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
     EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
-    EXPECT_TRUE(Contains(output_, "Sanity check complete!"));
+    // The closing guard's own end of line before the banner.
+    EXPECT_TRUE(Contains(output_, "\n\n" + std::string(49, '-') + "Sanity check complete!")) << output_;
     EXPECT_EQ(TakeManifest(), before);
   }
 }

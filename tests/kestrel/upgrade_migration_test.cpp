@@ -209,7 +209,8 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
     EXPECT_EQ(error_code(), c.code);
     EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
     EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
-    EXPECT_TRUE(Contains(output_, "Migration complete!"));
+    // The closing guard's own end of line before the banner.
+    EXPECT_TRUE(Contains(output_, "\n\n" + std::string(50, '-') + "Migration complete!")) << output_;
     if (c.code <= 2) {
       EXPECT_EQ(TakeManifest(), before);  // nothing made in the archive
     } else {
