@@ -56,7 +56,10 @@ set(linux_only_tests_tools_tests
   # the system's, which the backups and results of the tests that run at
   # the same time share.
   BackupToolTest.BacksUpTheDatabaseAndReportsSuccess
-  BackupToolTest.BadCommandLineWritesNoResult)
+  BackupToolTest.BadCommandLineWritesNoResult
+  # A file size limit on the child (setrlimit), Linux's way to make a write
+  # fail as on a full disk.
+  IngestToolsTest.TableToolThatCannotWriteLeavesNoOutput)
 
 set(linux_only_tests_kestrel_entry_tests
   # Windows removes no folder that is a process's current folder.
@@ -80,6 +83,8 @@ set(linux_only_tests_interrupted_migration_tests
   # file system of a test's own (capping the server's databases runs on
   # both).
   FullDisk/FullDiskMigrationTest.*_tmpfs
+  # The archive's disk filled on a tmpfs mounted over it.
+  Generation1/TableToolOutOfRoomTest.*
   # The writer's waiting is seen in /proc, which lists the files each
   # process has open; Windows shows no such list to a test.
   ConcurrentRunsTest.TabulixAddWaitsWhileTheTableMovesAndFindsItGone

@@ -59,7 +59,8 @@ bool GetDiskUsagePercent(const std::wstring& folder, float& percent);
 
 // Creates the folder and its missing parents. True only when a folder was
 // created: an existing folder gives false with the message of the success
-// code, so callers that only need the folder test PathExists first.
+// code. Callers that only need the folder use EnsureDirectories
+// (folder_made.h).
 bool CreateDirectories(const std::wstring& path, std::string* error = nullptr);
 bool CreateDirectories(const std::string& path, std::string* error = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/path.h"
 #include "platform/file_name_case.h"
 #include "platform/registry.h"
@@ -49,8 +50,7 @@ bool ReadRegistryText(const std::wstring& key, const std::wstring& value_name,
 // file in its place is no folder to put anything in: that is a failure,
 // not a path to hand out.
 std::wstring EnsureDirectory(const std::wstring& path) {
-  if (IsDirectory(path) || CreateDirectories(path)) return path;
-  return std::wstring();
+  return EnsureDirectories(path) ? path : std::wstring();
 }
 
 }  // namespace

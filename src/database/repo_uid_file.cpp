@@ -8,6 +8,7 @@
 #include "base/code_page.h"
 #include "base/file_io.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/uuid.h"
@@ -84,7 +85,7 @@ int FileGetOrCreateRepoUid(const std::wstring& repo_path, std::wstring& uid,
   const std::wstring data_dir = GetDataDir(repo_path);
   if (!base::PathExists(data_dir)) {
     LOG_DEBUG("Dir not exist, create dir: {}.", base::WideToUtf8(data_dir));
-    if (!base::CreateDirectories(data_dir)) {
+    if (!base::EnsureDirectories(data_dir)) {
       LOG_ERROR("Create dir failed.");
       return ImageRepoResult::UidCreateFailed;
     }

@@ -9,6 +9,7 @@
 #include "base/code_page.h"
 #include "base/file_io.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/json_util.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -48,7 +49,7 @@ void UpgradeManager::WriteUpgradeHistory() {
     return;
   }
   const std::wstring folder = ResolveFixedName(data_dir, L"DVD_TRQ");
-  if (!base::PathExists(folder) && !base::CreateDirectories(folder)) {
+  if (!base::EnsureDirectories(folder)) {
     LOG_ERROR("Create DIR {} failed.", U8(folder));
     return;
   }

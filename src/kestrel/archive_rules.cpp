@@ -2,6 +2,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/string_util.h"
@@ -102,7 +103,7 @@ std::wstring GetPatientDataDir(const std::wstring& patient_dir) {
   const std::wstring data_dir = ResolveFixedName(patient_dir, L".data");
   if (base::PathExists(data_dir)) return data_dir;
   std::string error;
-  if (base::CreateDirectories(data_dir, &error)) return data_dir;
+  if (base::EnsureDirectories(data_dir, &error)) return data_dir;
   LOG_ERROR("Failed to create patient data dir. PatientDataDir: {}. Error: {}.",
             base::WideToUtf8(data_dir), error);
   return L"";

@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/uuid.h"
@@ -141,7 +142,7 @@ std::wstring UpgradeManager::CreateBackupDir() {
   }
   const std::wstring folder = base::JoinPath(parent, base::GenerateUuidW());
   std::string error;
-  if (base::PathExists(folder) || base::CreateDirectories(folder, &error)) return folder;
+  if (base::EnsureDirectories(folder, &error)) return folder;
   LOG_ERROR("Failed to create backup dir. BackupDir: {}. Error: {}.", U8(folder), error);
   return L"";
 }

@@ -11,10 +11,13 @@
 #include "base/path.h"
 #include "base/process_util.h"
 #include "kestrel/common.h"
+#include "kestrel/dir_entries.h"
 #include "kestrel/kill_point.h"
+#include "kestrel/legacy_table_rows.h"
 #include "kestrel/logging.h"
 #include "kestrel/tool_exit.h"
 #include "kestrel/upgrade_manager.h"
+#include "kestrel/vandle_db_handler.h"
 
 namespace kes {
 
@@ -138,6 +141,26 @@ std::wstring UpgradeManager::GetTabulixIngestToolPath() {
 std::wstring UpgradeManager::GetJournalIngestToolPath() {
   kes::TrackMethodLog trace("kes::UpgradeManager::GetJournalIngestToolPath");
   return ToolPath(kJournalIngestTool);
+}
+
+// Other ingest tools than the project's may leave an empty database when
+// they fail; a table with live rows never converts to one.
+bool UpgradeManager::ConvertedDbHoldsTheTable() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::ConvertedDbHoldsTheTable");
+  if (trq_version_ != kVrd && trq_version_ != kTrq7InVrdFormat) return true;
+  if (vandle_db_handler_->GetPatientTotalNumber() > 0) return true;
+  const std::wstring table = ResolveFixedName(backup_dir_, kPatientsDbf);
+  long rows = 0;
+  std::string error;
+  if (!CountLiveTableRows(table, rows, &error)) {
+    LOG_ERROR("The SQLite database holds no patient, and the legacy table {} cannot be read: {}.",
+              U8(table), error);
+    return false;
+  }
+  if (rows == 0) return true;
+  LOG_ERROR("The SQLite database holds no patient, but the legacy table {} holds {} live row(s).",
+            U8(table), rows);
+  return false;
 }
 
 }  // namespace kes

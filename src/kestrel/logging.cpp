@@ -11,7 +11,9 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/path.h"
+#include "kestrel/kill_point.h"
 #include "kestrel/log_line_formatter.h"
 #include "platform/special_folder.h"
 
@@ -44,7 +46,7 @@ std::unique_ptr<spdlog::formatter> MakeLogFormatter() {
 std::wstring CreatedSubfolder(const std::wstring& parent, const std::wstring& name) {
   if (parent.empty()) return L"";
   const std::wstring folder = base::JoinPath(parent, name);
-  if (base::PathExists(folder) || base::CreateDirectories(folder, nullptr)) return folder;
+  if (base::EnsureDirectories(folder)) return folder;
   return L"";
 }
 
@@ -66,6 +68,7 @@ std::wstring GetLogFilePath() {
 }
 
 bool InitLogging(std::string* failure) {
+  KES_KILL_POINT("logging");
   const std::wstring data_dir = GetDataDir();
   const std::wstring log_path = GetLogFilePath();
   if (log_path.empty()) {

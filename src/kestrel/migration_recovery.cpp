@@ -5,6 +5,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "kestrel/common.h"
@@ -49,7 +50,7 @@ bool MoveBack(const MarkedFile& file, const std::wstring& backup_dir) {
   const std::wstring target_dir = base::GetParentPath(file.source);
   std::string error;
   const bool moved =
-      (base::PathExists(target_dir) || base::CreateDirectories(target_dir, &error)) &&
+      base::EnsureDirectories(target_dir, &error) &&
       base::MovePath(file.backup_path, file.source, &error);
   if (!moved) {
     LOG_ERROR("Failed to move {} back to {} from the backup folder {} of an interrupted "

@@ -4,6 +4,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/log.h"
 #include "base/path.h"  // GetExtension
 #include "base/string_util.h"
@@ -105,7 +106,7 @@ void LogMoveBackFailure(const LeftoverFile& file, const std::wstring& sanity_dir
 
 bool MoveBack(const LeftoverFile& file, const std::wstring& sanity_dir) {
   std::string error;
-  if (!base::PathExists(file.target_dir) && !base::CreateDirectories(file.target_dir, &error)) {
+  if (!base::EnsureDirectories(file.target_dir, &error)) {
     LogMoveBackFailure(file, sanity_dir, error);
     return false;
   }

@@ -186,6 +186,9 @@ bool UpgradeManager::CloseRun() {
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
   reporter_->Finish(error_code_, lock_failure_);
+  // The banner stands apart from whatever the run printed last, also when
+  // it failed before the walk's progress line.
+  std::cout << std::endl;
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
   return restored;
@@ -371,6 +374,10 @@ bool UpgradeManager::PrepareMigrator() {
   vandle_db_handler_ = std::make_shared<VandlePatientDbHandler>(U8(db_path), U8(archive_root_));
   if (!vandle_db_handler_->Open()) {
     error_code_ = 7;
+    return false;
+  }
+  if (!ConvertedDbHoldsTheTable()) {
+    error_code_ = 6;
     return false;
   }
 

@@ -123,6 +123,10 @@ class UpgradeManager {
   std::wstring ConvertJournalToDb(const std::wstring& journal_folder);
   std::wstring GetTabulixIngestToolPath();
   std::wstring GetJournalIngestToolPath();
+  // Generations 1 and 2: false, with an error line, when the opened
+  // database holds no patient while the moved table holds live rows, as
+  // when a table tool that failed left an empty journal behind it.
+  bool ConvertedDbHoldsTheTable();
 
   // After a successful migration.
   void AfterMigration();

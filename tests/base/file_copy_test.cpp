@@ -3,6 +3,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "support/system_error_texts.h"
 #include "support/temp_dir.h"
 
@@ -32,6 +33,31 @@ TEST(FileCopyTest, CreateDirectories) {
   EXPECT_FALSE(error.empty());
 
   EXPECT_TRUE(base::CreateDirectories(dir.Utf8("\xC3\xA9/x")));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "\xC3\xA9/x"));
+}
+
+// A folder there counts as made, whoever made it and when; only something
+// else in its place, or a create that fails, does not.
+TEST(FileCopyTest, EnsureDirectories) {
+  TempDir dir;
+  std::string error = "untouched";
+  bool created = false;
+  EXPECT_TRUE(base::EnsureDirectories(dir.Wide("a/b/c"), &error, &created));
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
+  EXPECT_TRUE(base::EnsureDirectories(dir.Wide("a/b/c"), &error, &created));
+  EXPECT_FALSE(created);
+  EXPECT_EQ("untouched", error);
+
+  WriteFile(dir.path() / "file", "x");
+  EXPECT_FALSE(base::EnsureDirectories(dir.Wide("file"), &error, &created));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(testing_support::AlreadyExistsText(), error);
+  error.clear();
+  EXPECT_FALSE(base::EnsureDirectories(dir.Utf8("file/sub"), &error));
+  EXPECT_FALSE(error.empty());
+
+  EXPECT_TRUE(base::EnsureDirectories(dir.Utf8("\xC3\xA9/x")));
   EXPECT_TRUE(fs::is_directory(dir.path() / "\xC3\xA9/x"));
 }
 

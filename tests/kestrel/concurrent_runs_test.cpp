@@ -4,6 +4,7 @@
 // holds, while the second run, or a `tabulix` writer, is started and seen
 // to its end; then the first run goes on.
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -364,6 +365,55 @@ TEST_F(ConcurrentRunsTest, CheckWaitsForATabulixWriteUnderWay) {
   EXPECT_NE(reports.begin()->second.find("Sanity Check End"), std::string::npos)
       << reports.begin()->second;
 }
+
+// Two runs of two archives on a machine where none of the program's folders
+// exist yet: the first is held before it makes any, the second makes them
+// all (log, reports, the migrated-archive list's) and ends, and the first
+// then finds each made by the other, which counts as made.
+class FreshMachineRunsTest : public ConcurrentRunsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FreshMachineRunsTest, BothRunsSucceedWithReportsOfTheirOwn) {
+  const bool check = GetParam();
+  const fs::path other = temp_.path() / "Other";
+  testing_support::MakeJournalArchive(archive_, 6, 1);
+  testing_support::MakeJournalArchive(other, 6, 1);
+  ASSERT_FALSE(fs::exists(folders_->DataDir()));
+
+  HeldRun first(temp_.path(), "logging:1", KestrelArguments(archive_, check));
+  ASSERT_TRUE(first.WaitUntilHeld()) << first.Release().out << first.Release().err;
+  EXPECT_FALSE(fs::exists(folders_->DataDir()));
+  testing_support::ChildRun second;
+  second.arguments = KestrelArguments(other, check);
+  const ChildResult second_result = testing_support::RunChild(second);
+  EXPECT_TRUE(fs::is_directory(folders_->ReportDir() / "log"));
+  const ChildResult& first_result = first.Release();
+
+  EXPECT_EQ(second_result.exit_code, 0) << second_result.out << second_result.err;
+  EXPECT_EQ(first_result.exit_code, 0) << first_result.out << first_result.err;
+  const std::string title = check ? "Sanity Check" : "Migration";
+  std::vector<std::string> roots;
+  for (const auto& report : Reports()) {
+    EXPECT_EQ(Occurrences(report.second, title + " End"), 1) << report.second;
+    for (const fs::path& root : {archive_, other}) {
+      if (report.second.find("ARCHIVE ROOT: " + root.string() + ".") != std::string::npos) {
+        roots.push_back(root.string());
+      }
+    }
+  }
+  std::sort(roots.begin(), roots.end());
+  EXPECT_EQ(roots, (std::vector<std::string>{archive_.string(), other.string()}));
+  const fs::path migrated = folders_->DataDir() / "DVD_TRQ/MigratedDBPaths.txt";
+  if (check) {
+    EXPECT_FALSE(fs::exists(migrated));
+  } else {
+    EXPECT_EQ(ReadFile(migrated), other.string() + "\r\n" + archive_.string() + "\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoArchives, FreshMachineRunsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "checks" : "migrations");
+                         });
 
 // A `tabulix` writer that opens the table while a migration holds it for
 // the move waits, and then finds the table gone: nothing is written into

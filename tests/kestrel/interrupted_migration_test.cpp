@@ -587,6 +587,59 @@ TEST_P(FullDiskMigrationTest, EndsUnfinishedAndTheNextRunCompletesIt) {
   EXPECT_TRUE(fs::exists(folders_->DataDir() / kMigratedList));
 }
 
+// The archive's own disk fills up once the legacy table lies in the
+// backup folder, so that the table tool cannot write its journal: the run
+// fails the conversion, never reads what is left as an empty store, and
+// puts the table back. (A tmpfs of the test's own mounted over the
+// archive.)
+class TableToolOutOfRoomTest : public MigrationRunTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
+    const fs::path disk = temp_.path() / "Archive";
+    fs::create_directories(disk);
+    std::string why;
+    if (!testing_support::MountSmallFileSystem(disk, &why)) {
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << why;
+    }
+    mounted_ = disk;
+    SetUpArchive(1);
+  }
+
+  void TearDown() override {
+    if (!mounted_.empty()) testing_support::UnmountSmallFileSystem(mounted_);
+  }
+
+  fs::path mounted_;
+};
+
+TEST_P(TableToolOutOfRoomTest, ConversionFailsAndTheTableGoesBack) {
+  const bool check = GetParam();
+  const fs::path filler = archive_ / "filler";
+  testing_support::ScopedEnv full_at("KESTREL_DISK_FULL_AT", "backup_moved:3");
+  testing_support::ScopedEnv full_file("KESTREL_DISK_FULL_FILE", filler.string());
+  testing_support::ChildRun run;
+  run.arguments = {KESTREL_KILLABLE_BINARY, check ? "-c" : "-f", archive_.string()};
+  const testing_support::ChildResult result = testing_support::RunChild(run);
+
+  ASSERT_TRUE(result.exited) << result.err;
+  EXPECT_EQ(result.exit_code, testing_support::MinusOneExitCode()) << result.out << result.err;
+  EXPECT_NE(result.err.find("Failed to find ZadeziDuru database!"), std::string::npos) << result.err;
+  ASSERT_TRUE(fs::exists(filler));
+  fs::remove(filler);
+  std::map<std::string, std::string> after = ReadTree(archive_);
+  // What a failed migration leaves on purpose: the repository's id.
+  if (!check) EXPECT_EQ(after.erase(".data/image_repo_uid.txt"), 1u);
+  EXPECT_EQ(after, original_);
+  if (!check) EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), 0);
+  EXPECT_FALSE(fs::exists(folders_->DataDir() / kMigratedList));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generation1, TableToolOutOfRoomTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "check" : "migration");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     FullDisk, FullDiskMigrationTest,
     testing::Values(FullDiskCase{3, "folder_handled:4", false},

@@ -150,6 +150,17 @@ TEST_F(UpgradeTest, ToolEndedBySignalFailsTheConversion) {
   }
 }
 
+// A table tool that made its output folder and, when `empty_journal`
+// names one, put a copy of that journal of no records in it.
+ToolSteps TableToolSteps(const fs::path& empty_journal) {
+  ToolSteps steps = {MakeDir(kToolOutput)};
+  if (!empty_journal.empty()) {
+    WriteFile(empty_journal, "KESTREL-JOURNAL 1\nEND 0\n");
+    steps.push_back(CopyOver(empty_journal.string(), std::string(kToolOutput) + "/patients.jrn"));
+  }
+  return steps;
+}
+
 struct CheckFailure {
   const char* label;
   int code;
@@ -167,6 +178,10 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       {"database unreadable", 7, "Check failed, Failed to open ZadeziDuru database!"},
       {"lock file is a folder", 15, "Check failed, Cannot lock the archive: "},
       {"table change cut short", 5, "holds a change that a run of tabulix did not finish"},
+      // The project's journal tool after a table tool that failed, and one
+      // that read a table whose rows it lost.
+      {"table tool left an empty folder", 6, "Check failed, Failed to find ZadeziDuru database!"},
+      {"table became no patient", 6, "The SQLite database holds no patient, but the legacy table"},
   };
   for (const CheckFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -184,13 +199,22 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       InstallTool(Tool::kJournal, {MakeDir(kToolOutput),
                                    WriteText(std::string(kToolOutput) + "/patient.db", "garbage")});
     }
+    if (label.rfind("table ", 0) == 0 && label != "table change cut short") {
+      fs::remove_all(archive_);
+      MakeProjectArchive(1);
+      UseProjectTools();
+      InstallTool(Tool::kTabulix, TableToolSteps(label == "table became no patient"
+                                                     ? temp_.path() / "empty.jrn"
+                                                     : fs::path()));
+    }
     const Manifest before = TakeManifest();
 
     EXPECT_FALSE(RunCheck());
     EXPECT_EQ(error_code(), c.code);
     EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
     EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
-    EXPECT_TRUE(Contains(output_, "Sanity check complete!"));
+    // The closing guard's own end of line before the banner.
+    EXPECT_TRUE(Contains(output_, "\n\n" + std::string(49, '-') + "Sanity check complete!")) << output_;
     EXPECT_EQ(TakeManifest(), before);
   }
 }

@@ -168,6 +168,10 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
       {"no journal tool", 6, "Prepare failed, Failed to find ZadeziDuru database!"},
       {"no table tool", 6, "Tabulix ingest tool not existed."},
       {"table change cut short", 5, "holds a change that a run of tabulix did not finish"},
+      // The project's journal tool after a table tool that failed, and one
+      // that read a table whose rows it lost.
+      {"table tool left an empty folder", 6, "Prepare failed, Failed to find ZadeziDuru database!"},
+      {"table became no patient", 6, "The SQLite database holds no patient, but the legacy table"},
   };
   for (const PreparationFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -185,13 +189,28 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
     if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL", "kind=write\n");
+    if (label.rfind("table ", 0) == 0 && label != "table change cut short") {
+      fs::remove_all(archive_);
+      MakeProjectArchive(1);
+      UseProjectTools();
+      testing_support::ToolSteps steps = {testing_support::MakeDir(testing_support::kToolOutput)};
+      if (label == "table became no patient") {
+        // A journal of no records, copied in by the stand-in.
+        const fs::path empty = temp_.path() / "empty.jrn";
+        testing_support::WriteFile(empty, "KESTREL-JOURNAL 1\nEND 0\n");
+        steps.push_back(testing_support::CopyOver(
+            empty.string(), std::string(testing_support::kToolOutput) + "/patients.jrn"));
+      }
+      InstallTool(Tool::kTabulix, steps);
+    }
     const Manifest before = TakeManifest();
 
     EXPECT_FALSE(RunUpgrade());
     EXPECT_EQ(error_code(), c.code);
     EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
     EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
-    EXPECT_TRUE(Contains(output_, "Migration complete!"));
+    // The closing guard's own end of line before the banner.
+    EXPECT_TRUE(Contains(output_, "\n\n" + std::string(50, '-') + "Migration complete!")) << output_;
     if (c.code <= 2) {
       EXPECT_EQ(TakeManifest(), before);  // nothing made in the archive
     } else {

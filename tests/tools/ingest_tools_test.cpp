@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/support/legacy_patient_table.h"
 #include "kestrel/vandle_db_handler.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "tool_runner.h"
 
@@ -163,10 +165,54 @@ TEST_F(IngestToolsTest, BadCommandLinesAndMissingInputFail) {
   for (const char* tool : {kTabulixTool, kJournalTool}) {
     for (const auto& args : bad_lines) EXPECT_EQ(tools_test::RunTool(tool, args), 2) << tool;
   }
-  // A folder without a table; a journal folder that does not exist.
+  // A folder without a table; a journal folder that does not exist, or
+  // holds no journal: an empty database would read as a store without
+  // patients.
   EXPECT_EQ(Ingest(kTabulixTool, "empty", "out"), 1);
   EXPECT_EQ(Ingest(kJournalTool, "missing", "out"), 1);
+  EXPECT_EQ(Ingest(kJournalTool, "empty", "out"), 1);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A table without live rows is a store without patients, not a failure:
+// a journal of no records, and a database of no patients.
+TEST_F(IngestToolsTest, TableWithoutLiveRowsGivesAJournalOfNoRecords) {
+  LegacyTablePatient gone = testing_support::MakeTablePatient("P0000001", "Removed", "Row");
+  gone.deleted = true;
+  const std::vector<LegacyTablePatient> tables[] = {{}, {gone}};
+  for (const std::vector<LegacyTablePatient>& table : tables) {
+    testing_support::TempDir dir;
+    testing_support::WriteLegacyPatientTable(dir.Utf8("table"), table);
+    ASSERT_EQ(tools_test::RunTool(kTabulixTool, {"-p", dir.Utf8("table"), "-o", dir.Utf8("jrn")}), 0);
+    EXPECT_EQ(testing_support::ReadFile(dir.path() / "jrn/patients.jrn"), "KESTREL-JOURNAL 1\nEND 0\n");
+    ASSERT_EQ(tools_test::RunTool(kJournalTool, {"-p", dir.Utf8("jrn"), "-o", dir.Utf8("db")}), 0);
+    kes::VandlePatientDbHandler db(dir.Utf8("db/patient.db"), kRoot);
+    ASSERT_TRUE(db.Open());
+    EXPECT_EQ(db.GetPatientTotalNumber(), 0);
+  }
+}
+
+// A journal that cannot be written whole is no journal: the staged file
+// goes, and so does the output folder the tool made for it. (A file size
+// limit makes the write fail as a full disk does.)
+TEST_F(IngestToolsTest, TableToolThatCannotWriteLeavesNoOutput) {
+  std::vector<LegacyTablePatient> table;
+  for (int i = 1; i <= 200; ++i) {
+    char numero[16];
+    std::snprintf(numero, sizeof numero, "P%07d", i);
+    table.push_back(testing_support::MakeTablePatient(numero, "Doe", "Jane", "19800102"));
+  }
+  testing_support::WriteLegacyPatientTable(Path("table"), table);
+  testing_support::ChildRun run;
+  run.arguments = {tools_test::ToolPath(kTabulixTool), "-p", Path("table"), "-o", Path("out")};
+  // Less than the journal, more than the table tool reads it into.
+  run.max_file_bytes = 4096;
+  const testing_support::ChildResult result = testing_support::RunChild(run);
+
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.err.find("cannot write " + Path("out/patients.jrn.part")), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(Path("out")));
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ bool WriteJournalFile(const std::string& path, const std::vector<Record>& record
       out << line << '\n';
     }
     out << kEndWord << ' ' << records.size() << '\n';
-    out.flush();
+    // A full disk may show only when the last bytes go out, on closing.
+    out.close();
     if (!out) {
-      out.close();
       std::remove(part.c_str());
       SetError(error, "cannot write " + part);
       return false;

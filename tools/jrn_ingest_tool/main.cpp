@@ -4,7 +4,9 @@
 // It replays every ".jrn" file of the journal folder (any letter case of
 // the extension, in byte order of their names) into <output
 // folder>/patient.db, creating the output folder when missing. A journal
-// that cannot be read fails the run and no database is written.
+// that cannot be read, or a folder without any, fails the run and no
+// database is written: the caller reads what the tool leaves, and an empty
+// database would read as a store without patients.
 
 #include <algorithm>
 #include <iostream>
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   if (!ListJournals(args.input, paths, error) || !ReadJournals(paths, journals, error)) {
     return ingest::ReportFailure(kTool, error);
   }
-  if (paths.empty()) std::cerr << kTool << ": no .jrn files in " << args.input << "\n";
+  if (paths.empty()) return ingest::ReportFailure(kTool, "no .jrn files in " + args.input);
 
   ingest::PatientDbBuilder builder(args.output);
   if (!BuildDb(journals, builder, error)) return ingest::ReportFailure(kTool, error);

@@ -12,6 +12,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/path.h"
 #include "patient_db/patient_db_schema.h"
 
@@ -99,6 +100,7 @@ struct PatientDbBuilder::Impl {
   std::string folder;
   std::string part;
   sqlite3* db = nullptr;
+  bool made_folder = false;
   bool finished = false;
   std::map<std::string, sqlite3_stmt*> statements;
 
@@ -192,15 +194,17 @@ PatientDbBuilder::PatientDbBuilder(const std::string& output_folder)
 
 PatientDbBuilder::~PatientDbBuilder() {
   impl_->Close();
-  if (!impl_->finished) RemoveDbFiles(impl_->part);
+  if (impl_->finished) return;
+  RemoveDbFiles(impl_->part);
+  // A failed run leaves no output, not even the folder it made for it.
+  if (impl_->made_folder) base::RemovePath(impl_->folder);
 }
 
 std::string PatientDbBuilder::DbPath() const { return base::JoinPath(impl_->folder, kDbName); }
 
 bool PatientDbBuilder::Begin(std::string& error) {
   std::string create_error;
-  if (!base::IsDirectory(base::Utf8ToWide(impl_->folder)) &&
-      !base::CreateDirectories(impl_->folder, &create_error)) {
+  if (!base::EnsureDirectories(impl_->folder, &create_error, &impl_->made_folder)) {
     error = "cannot create the output folder " + impl_->folder + ": " + create_error;
     return false;
   }

@@ -25,7 +25,8 @@ class PatientDbBuilder {
  public:
   // Nothing is created until Begin.
   explicit PatientDbBuilder(const std::string& output_folder);
-  // Removes the temporary file unless Finish succeeded.
+  // Removes the temporary file, and the output folder when Begin made it,
+  // unless Finish succeeded.
   ~PatientDbBuilder();
   PatientDbBuilder(const PatientDbBuilder&) = delete;
   PatientDbBuilder& operator=(const PatientDbBuilder&) = delete;

@@ -16,6 +16,7 @@
 
 #include "base/code_page.h"
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/json_util.h"
 #include "base/path.h"
 #include "base/product_util.h"
@@ -59,7 +60,7 @@ std::string BackupFolder(std::string& error) {
   }
   const std::string folder =
       base::JoinPath(base::JoinPath(base::WideToUtf8(pq), "Lumaro"), "DbBackup");
-  if (!base::IsDirectory(base::Utf8ToWide(folder)) && !base::CreateDirectories(folder, &error)) {
+  if (!base::EnsureDirectories(folder, &error)) {
     return std::string();
   }
   return folder;

@@ -3,13 +3,16 @@
 //   tabulix_ingest_tool.exe -p <table folder> -o <output folder>
 // It reads "PATIENTS.DBF" (with "PATIENTS.cdx" and "PATIENTS.fpt") of the
 // table folder and writes <output folder>/patients.jrn, creating the output
-// folder when missing. Field mapping: patient_records.h.
+// folder when missing. Field mapping: patient_records.h. A run that fails
+// leaves no output: the caller reads what the tool leaves, not its exit
+// code, and must not mistake part of a table for the whole.
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/file_util.h"
+#include "base/folder_made.h"
 #include "base/path.h"
 #include "ingest_args/ingest_args.h"
 #include "journal/journal_writer.h"
@@ -21,9 +24,10 @@ namespace {
 const char kTool[] = "tabulix_ingest_tool";
 const char kJournalName[] = "patients.jrn";
 
-bool EnsureFolder(const std::string& folder, std::string& error) {
+// `made` tells whether this run created the folder.
+bool EnsureFolder(const std::string& folder, bool& made, std::string& error) {
   std::string create_error;
-  if (base::PathExists(folder) || base::CreateDirectories(folder, &create_error)) return true;
+  if (base::EnsureDirectories(folder, &create_error, &made)) return true;
   error = "cannot create the output folder " + folder + ": " + create_error;
   return false;
 }
@@ -43,8 +47,11 @@ int main(int argc, char** argv) {
   for (const ingest::TableRow& row : rows) ingest::AppendPatientRecords(row, records);
 
   const std::string journal_path = base::JoinPath(args.output, kJournalName);
-  if (!EnsureFolder(args.output, error) ||
-      !journal::WriteJournalFile(journal_path, records, &error)) {
+  bool made_folder = false;
+  if (!EnsureFolder(args.output, made_folder, error)) return ingest::ReportFailure(kTool, error);
+  if (!journal::WriteJournalFile(journal_path, records, &error)) {
+    // The staged file is gone already; a folder made for it goes too.
+    if (made_folder) base::RemovePath(args.output);
     return ingest::ReportFailure(kTool, error);
   }
   std::cout << kTool << ": wrote " << rows.size() << " patient(s) to " << journal_path << "\n";
