@@ -159,13 +159,17 @@ set(linux_only_tests_base_tests
   # Mapped drives are the system's, not the stand-in's file.
   MappedDriveTest.*)
 
-# The patient table's tests: the host's Python and Perl readers, and a file
-# size limit (setrlimit) in a forked child. (The helpers that start those
-# readers are added to c4_test_support in the Linux build only.)
-set(linux_only_sources_c4_tests independent_readers_test.cpp write_failure_test.cpp)
+# The patient table's tests: the host's Python and Perl readers, a file
+# size limit (setrlimit) in a forked child, and the POSIX lock wait on a
+# thread cancelled at its deadline (Windows waits on the run's own thread).
+# (The helpers that start those readers are added to c4_test_support in the
+# Linux build only.)
+set(linux_only_sources_c4_tests independent_readers_test.cpp table_lock_posix_test.cpp
+    write_failure_test.cpp)
 set(linux_only_tests_c4_tests
   # The ANSI code page is the system's on Windows, not WINHOST_ACP.
   C4TableTest.ATableThatNamesNoCodePageIsInTheMachinesCodePage
   # Wine refuses to rename a file over one that is open
   # (ERROR_ACCESS_DENIED), even one opened with FILE_SHARE_DELETE.
-  C4TableLockTest.AWaiterOpensTheTableRenamedOverTheOneItWaitedFor)
+  C4TableLockTest.AWaiterOpensTheTableRenamedOverTheOneItWaitedFor
+  C4TableLockTest.ARunThatFindsTheTableReplacedAfterItsDeadlineGivesUp)

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "base/code_page.h"
+#include "platform/standard_output.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/argument_checks.h"
 #include "tabulix/patient_layout.h"
@@ -16,6 +18,12 @@ void ReportUnreadable(const std::string& number, const char* error) {
 
 }  // namespace
 
+// The values as stored, their own CR LF included: the system's line ends
+// are for the program's own lines only.
+void PatientTable::PrintStored(const std::string& text) {
+  platform::WriteUnchanged(base::AnsiToUtf8(text));
+}
+
 void PatientTable::PrintRecord() {
   const std::string* values[] = {
       &patient_.numero, &patient_.nom, &patient_.prenom, &patient_.nomkanji, &patient_.prenomkanji,
@@ -24,7 +32,7 @@ void PatientTable::PrintRecord() {
   if (!verbose_) {
     std::string text;
     for (const std::string* value : values) text += *value + tabulix::kRecordSeparator;
-    Print(text);
+    PrintStored(text);
     return;
   }
   static const char* const kLabels[] = {"numero : ", "nom : ",   "prenom : ", "nomkanji : ",
@@ -33,7 +41,10 @@ void PatientTable::PrintRecord() {
                                         "infos : ",  "photo : ", "extNum : "};
   const std::string dashes(56, '-');
   PrintLine(dashes);
-  for (size_t i = 0; i < 15; ++i) PrintLine(kLabels[i] + *values[i]);
+  for (size_t i = 0; i < 15; ++i) {
+    PrintStored(kLabels[i] + *values[i]);
+    Print("\n");
+  }
   PrintLine(dashes);
 }
 

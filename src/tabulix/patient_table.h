@@ -119,6 +119,7 @@ class PatientTable {
   void ShowWriteError(const char* message);
   void Print(const std::string& text);
   void PrintLine(const std::string& text);
+  void PrintStored(const std::string& text);
   bool MemoReadFailed();
   void ResetRecord() { patient_ = CPatient(); }
   std::string TableFileName() const;

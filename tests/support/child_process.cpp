@@ -47,7 +47,8 @@ ChildResult RunChild(const ChildRun& run) {
     return ChildResult();
   }
   ChildResult result = WaitChild(child);
-  result.out = AsWritten(ReadFile(captured.out_file));
+  result.out_as_written = ReadFile(captured.out_file);
+  result.out = AsWritten(result.out_as_written);
   result.err = AsWritten(ReadFile(captured.err_file));
   return result;
 }

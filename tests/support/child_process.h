@@ -33,6 +33,9 @@ struct ChildRun {
 
 struct ChildResult {
   std::string out;
+  // Standard output byte for byte, the Windows C runtime's "\r\n" included:
+  // for output that holds no line end of the program's own.
+  std::string out_as_written;
   std::string err;
   int exit_code = -1;  // the exit value as the parent sees it
   bool exited = false;

@@ -21,8 +21,13 @@ for side in linux windows; do
   cp -a "$work/archives/table_archive" "$work/$side/table"
 done
 
+# base64 of the bytes given, for -b64 values that plain arguments cannot
+# carry (a comment of two lines, CR LF between them).
+b64() { printf "$1" | base64 -w0; }
+
 # Each command of a run, one per line, its values separated by '|'. D0000001
-# is the first patient the table gives the letter D.
+# is the first patient the table gives the letter D, C0000001 the first it
+# gives the letter C.
 commands='-g|P0000001
 -a|Dupont|Luc|||19750304||||||||notes|
 -a|Dupont|Luc|||19750304||||||||notes|
@@ -34,6 +39,11 @@ commands='-g|P0000001
 -d|D0000001
 -g|D0000001
 -d|D0000001'
+commands+="
+-b64|-a|$(b64 Caron)|$(b64 Anne)|||$(b64 19800101)|||||||$(b64 'line one\r\nline two')||
+-g|C0000001
+-s|Caron
+-v|-g|C0000001"
 
 # A line of Wine's debug channels ("0024:err:module:..."), which
 # scripts/wine-run.sh leaves on for errors.
@@ -57,8 +67,13 @@ run_all() {
     HV_TABULIX=$table WINHOST_ROOT=$work/$side/winhost XDG_DATA_HOME=$work/$side/home \
       "${program[@]}" "${args[@]}" </dev/null >"$work/$side.out" 2>"$work/$side.err" || status=$?
     echo "\$ tabulix $line"
-    # A Windows program's standard streams end lines with CR LF.
-    sed 's/\r$//' "$work/$side.out" | od -An -c
+    # A Windows program's standard streams end its own lines with CR LF.
+    # Records (-g and -s without -v) hold no line end of the program's:
+    # their bytes are compared as they are, a value's CR LF included.
+    case $line in
+      -g\|* | -s\|*) od -An -c "$work/$side.out" ;;
+      *) sed 's/\r$//' "$work/$side.out" | od -An -c ;;
+    esac
     # Wine's own error lines are its, not the program's: shown, not compared.
     if grep -qE "$wine_line" "$work/$side.err"; then
       { echo "Wine's own lines on tabulix $line:"; grep -E "$wine_line" "$work/$side.err"; } >&2
@@ -87,9 +102,11 @@ if ! diff -u <(state linux) <(state windows); then
   echo "tabulix.exe leaves the table or the folders otherwise than tabulix"
   failed=1
 fi
-# Both sides doing nothing would compare equal.
-if ! grep -q 'exit code 0' "$work/windows.log" || [ -z "$(ls "$work/windows/home/Trash/files")" ]; then
-  echo "tabulix.exe added, updated or deleted nothing:"
+# Both sides doing nothing would compare equal. Only a record's own bytes
+# keep a CR in the log.
+if ! grep -q 'exit code 0' "$work/windows.log" || [ -z "$(ls "$work/windows/home/Trash/files")" ] ||
+   ! grep -q '\\r' "$work/windows.log"; then
+  echo "tabulix.exe added, updated, deleted or printed nothing:"
   cat "$work/windows.log"
   failed=1
 fi

@@ -65,12 +65,15 @@ constexpr int e4parmNull = -935;
 constexpr int e4struct = -970;  // misuse: an unbound object or a mismatched structure
 
 // How long an open waits at most for another run's table lock, in
-// hundredths of a second, readers and writers alike: a minute, long enough
-// for a queue of a dozen one-command runs on a table of 100,000 patients
-// (about 4 s), for the conversion of such a table to the current layout
-// (seconds) and for the first open that writes all its patient files
-// (about 11 s on a local disk, more on a slow one).
-constexpr int kC4LockWait = 6000;
+// hundredths of a second, readers and writers alike: ten minutes. The
+// longest work another run holds the table for is the first open of an
+// older table, its conversion to the current layout and the writing of
+// every patient file: on 100,000 patients about 13 s on a local disk, and
+// past a minute on a loaded machine, where runs started together behind it
+// also queue behind one another. The bound leaves ten times that to spare;
+// it counts from the start of the wait, not from the holder's last sign of
+// progress, which a waiter cannot see.
+constexpr int kC4LockWait = 60000;
 
 // code4initLow's version check.
 constexpr long kC4VersionId = 6503011;

@@ -23,12 +23,13 @@ void ReportWaiting(const RawFile& file, LockMode mode) {
   if (hook) hook(file.path(), mode);
 }
 
-bool TimedOut(const RawFile& file, std::chrono::steady_clock::time_point start, Error* err) {
+using WaitStart = std::chrono::steady_clock::time_point;
+
+bool TimedOut(const std::string& path, WaitStart start, Error* err) {
   std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", waited.count());
-  return err->Fail(e4lock, file.path() + " is in use by another program (waited " + seconds +
-                               " s for it)");
+  return err->Fail(e4lock, path + " is in use by another program (waited " + seconds + " s for it)");
 }
 
 RangeResult TakeRange(const RawFile& file, LockRange range, LockMode mode, LockDeadline deadline,
@@ -38,6 +39,9 @@ RangeResult TakeRange(const RawFile& file, LockRange range, LockMode mode, LockD
   ReportWaiting(file, mode);
   return WaitLockRange(file, range, mode, deadline, err);
 }
+
+std::mutex granted_hook_mutex;
+RangeGrantedHook granted_hook;
 
 std::mutex gap_hook_mutex;
 NameGapHook gap_hook;
@@ -72,6 +76,21 @@ bool OpenAcrossNameGap(RawFile* file, const std::string& path, bool writable, Er
   return true;
 }
 
+// The wait of LockTable, counted from `start` in the message of a time-out.
+bool LockTableSince(const RawFile& file, LockMode mode, LockDeadline deadline, WaitStart start,
+                    Error* err) {
+  // A writer keeps the turnstile while it waits for the table; a reader
+  // only passes it, so readers never queue behind one another.
+  RangeResult result = TakeRange(file, LockRange::kTurnstile, mode, deadline, err);
+  if (result == RangeResult::kTaken) {
+    if (mode == LockMode::kShared) UnlockRange(file, LockRange::kTurnstile);
+    result = TakeRange(file, LockRange::kTable, mode, deadline, err);
+    if (mode == LockMode::kExclusive) UnlockRange(file, LockRange::kTurnstile);
+  }
+  if (result == RangeResult::kBusy) return TimedOut(file.path(), start, err);
+  return result == RangeResult::kTaken;
+}
+
 }  // namespace
 
 void SetNameGapHook(NameGapHook hook) {
@@ -84,27 +103,37 @@ void SetLockWaitHook(LockWaitHook hook) {
   wait_hook = std::move(hook);
 }
 
-bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error* err) {
-  const auto start = std::chrono::steady_clock::now();
-  // A writer keeps the turnstile while it waits for the table; a reader
-  // only passes it, so readers never queue behind one another.
-  RangeResult result = TakeRange(file, LockRange::kTurnstile, mode, deadline, err);
-  if (result == RangeResult::kTaken) {
-    if (mode == LockMode::kShared) UnlockRange(file, LockRange::kTurnstile);
-    result = TakeRange(file, LockRange::kTable, mode, deadline, err);
-    if (mode == LockMode::kExclusive) UnlockRange(file, LockRange::kTurnstile);
+void SetRangeGrantedHook(RangeGrantedHook hook) {
+  std::lock_guard<std::mutex> guard(granted_hook_mutex);
+  granted_hook = std::move(hook);
+}
+
+void ReportRangeGranted() {
+  RangeGrantedHook hook;
+  {
+    std::lock_guard<std::mutex> guard(granted_hook_mutex);
+    hook = granted_hook;
   }
-  if (result == RangeResult::kBusy) return TimedOut(file, start, err);
-  return result == RangeResult::kTaken;
+  if (hook) hook();
+}
+
+bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error* err) {
+  return LockTableSince(file, mode, deadline, std::chrono::steady_clock::now(), err);
 }
 
 bool OpenLocked(RawFile* file, const std::string& path, bool writable, LockMode mode,
                 LockDeadline deadline, Error* err) {
   writable = writable || (mode == LockMode::kExclusive && ExclusiveLockNeedsWritableFile());
+  const WaitStart start = std::chrono::steady_clock::now();
   for (;;) {
-    if (!OpenAcrossNameGap(file, path, writable, err) || !LockTable(*file, mode, deadline, err)) return false;
+    if (!OpenAcrossNameGap(file, path, writable, err) || !LockTableSince(*file, mode, deadline, start, err)) {
+      return false;
+    }
     if (StillNamedByPath(*file)) return true;
     file->Close();
+    // Each new table in the name's place is another wait, not a new one:
+    // a run that keeps finding the name moved on gives up at the deadline.
+    if (std::chrono::steady_clock::now() >= deadline) return TimedOut(path, start, err);
   }
 }
 

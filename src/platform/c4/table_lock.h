@@ -9,8 +9,10 @@
 // waits for the table, and holds it until it has the table; every run
 // passes the turnstile before it asks for the table. So readers that
 // overlap one another cannot keep a writer out for ever: once a writer
-// waits, new readers wait behind it. Readers and writers wait under the
-// same bound (the caller's deadline).
+// waits, new readers wait behind it. Writers that start while a writer
+// waits are not served in the order they started: which of them passes the
+// turnstile next is the system's choice. Readers and writers wait under the
+// same bound (the caller's deadline), and a wait given up holds nothing.
 
 #include <chrono>
 #include <functional>
@@ -35,7 +37,9 @@ bool LockTable(const RawFile& file, LockMode mode, LockDeadline deadline, Error*
 // does), the new one is opened and locked instead. The file is opened for
 // writing when `writable`, and where the system grants the exclusive lock
 // only on a file open for writing (POSIX write locks), also for that lock;
-// such a file is never written through.
+// such a file is never written through. Waits for the tables that took
+// the path's name one after another count as one: the deadline is the
+// bound of them all.
 bool OpenLocked(RawFile* file, const std::string& path, bool writable, LockMode mode,
                 LockDeadline deadline, Error* err);
 

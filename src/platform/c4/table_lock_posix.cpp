@@ -52,6 +52,7 @@ void* WaitForLock(void* arg) {
   do {
     result = ::fcntl(waiter->fd, F_OFD_SETLKW, &waiter->lock);
   } while (result != 0 && errno == EINTR);
+  if (result == 0) ReportRangeGranted();
   waiter->error = result == 0 ? 0 : errno;
   waiter->result = result;
   return nullptr;
@@ -93,6 +94,12 @@ RangeResult WaitLockRange(const RawFile& file, LockRange range, LockMode mode, L
   if (pthread_clockjoin_np(thread, nullptr, CLOCK_MONOTONIC, &at) != 0) {
     pthread_cancel(thread);
     pthread_join(thread, nullptr);
+    // glibc's fcntl turns asynchronous cancellation on around its wait, so
+    // the cancel may end the thread after the system granted the range and
+    // before the thread took note of it, and no query can tell (the
+    // system's lock test ignores this description's own locks). A wait
+    // given up must hold nothing: the range is given back whatever happened.
+    if (waiter.result != 0) UnlockRange(file, range);
   }
   // A wait that ended in the lock just as it was cancelled still counts.
   if (waiter.result == 0) return RangeResult::kTaken;

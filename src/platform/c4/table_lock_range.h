@@ -6,6 +6,7 @@
 // out reads and writes they keep out other locks only.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/c4/table_lock.h"
 
@@ -29,5 +30,14 @@ RangeResult WaitLockRange(const RawFile& file, LockRange range, LockMode mode, L
                           Error* err);
 
 void UnlockRange(const RawFile& file, LockRange range);
+
+// Called by WaitLockRange when the system has granted the range it waited
+// for, before the wait takes note of it; on POSIX on the thread that waits
+// and that is cancelled at the deadline. Tests hold that thread there, at a
+// cancellation point, to stand for a cancel that lands just as the system
+// grants the lock. An empty hook removes it.
+using RangeGrantedHook = std::function<void()>;
+void SetRangeGrantedHook(RangeGrantedHook hook);
+void ReportRangeGranted();
 
 }  // namespace c4

@@ -54,6 +54,7 @@ RangeResult WaitLockRange(const RawFile& file, LockRange range, LockMode mode, L
   for (;;) {
     std::this_thread::sleep_for(kLockPollStep);
     const RangeResult result = TryLockRange(file, range, mode, err);
+    if (result == RangeResult::kTaken) ReportRangeGranted();
     if (result != RangeResult::kBusy || std::chrono::steady_clock::now() >= deadline) return result;
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/c4/c4dll.h"
 #include "platform/c4/raw_file.h"
 #include "platform/c4/table_lock.h"
+#include "platform/c4/table_lock_range.h"
 #include "support/temp_dir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -187,6 +188,39 @@ TEST_F(C4TableLockTest, AWaiterOpensTheTableRenamedOverTheOneItWaitedFor) {
   EXPECT_EQ(d4close(holder), 0);
   waiter.join();
   EXPECT_EQ(waiter_count, 505) << error4text(waiter_code.get());
+}
+
+// The waits for tables renamed into the name one after another are one
+// wait: a run whose lock comes past its deadline on a table whose name has
+// moved on gives up, although the next table's lock would be free at once.
+TEST_F(C4TableLockTest, ARunThatFindsTheTableReplacedAfterItsDeadlineGivesUp) {
+  const std::string path = TablePath();
+  testing_support::WriteFile(dir_.path() / "PATIENTS.DBF", "old table");
+  testing_support::WriteFile(dir_.path() / "PATIENTS.DBF.new", "new table");
+  c4::Error err;
+  c4::RawFile holder;
+  ASSERT_TRUE(holder.Open(path, true, &err)) << err.text;
+  ASSERT_EQ(c4::TryLockRange(holder, c4::LockRange::kTable, c4::LockMode::kExclusive, &err),
+            c4::RangeResult::kTaken)
+      << err.text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  c4::SetLockWaitHook([&](const std::string&, c4::LockMode) { holder.Close(); });
+  // The new table takes the name, and the grant of the old one's lock is
+  // seen only once the deadline has passed. The loop yields and calls
+  // nothing a POSIX cancel acts on, so the grant is never lost to it.
+  int grants = 0;
+  c4::SetRangeGrantedHook([&] {
+    if (++grants == 1) boost::filesystem::rename(dir_.path() / "PATIENTS.DBF.new", dir_.path() / "PATIENTS.DBF");
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  });
+  c4::RawFile waiter;
+  const bool opened = c4::OpenLocked(&waiter, path, false, c4::LockMode::kExclusive, deadline, &err);
+  c4::SetLockWaitHook(nullptr);
+  c4::SetRangeGrantedHook(nullptr);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(err.code, e4lock);
+  EXPECT_NE(err.text.find(" is in use by another program"), std::string::npos) << err.text;
+  EXPECT_EQ(grants, 1);
 }
 
 // A run waits for a writer that holds the table longer than a few tries

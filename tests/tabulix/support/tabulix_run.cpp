@@ -14,6 +14,13 @@ std::string Trim(std::string text) {
   return text;
 }
 
+// A quiet get or select that succeeds prints records only: their values'
+// bytes as stored and no line end of the program's own.
+bool PrintedRecordsOnly(const std::vector<std::string>& args, const RunResult& result) {
+  const size_t word = !args.empty() && args[0] == "-b64" ? 1 : 0;
+  return result.code == 0 && word < args.size() && (args[word] == "-g" || args[word] == "-s");
+}
+
 }  // namespace
 
 TabulixMachine::TabulixMachine() {
@@ -54,8 +61,7 @@ testing_support::ChildRun TabulixMachine::Child(const std::vector<std::string>& 
 
 namespace {
 
-RunResult Collect(const testing_support::ChildRun& run) {
-  const testing_support::ChildResult child = testing_support::RunChild(run);
+RunResult Collect(const testing_support::ChildResult& child) {
   RunResult result;
   result.code = child.exited ? child.exit_code : -1;
   result.out = child.out;
@@ -71,14 +77,17 @@ int Wait(testing_support::ChildId child) {
 }
 
 RunResult TabulixMachine::Run(const std::vector<std::string>& args, bool table_env) const {
-  return Collect(Child(args, table_env));
+  const testing_support::ChildResult child = testing_support::RunChild(Child(args, table_env));
+  RunResult result = Collect(child);
+  if (PrintedRecordsOnly(args, result)) result.out = child.out_as_written;
+  return result;
 }
 
 RunResult TabulixMachine::RunKilledAt(const std::string& kill_at,
                                       const std::vector<std::string>& args) const {
   testing_support::ChildRun run = Child(args, true, TABULIX_KILLABLE_PATH);
   run.environment.push_back("TABULIX_KILL_AT=" + kill_at);
-  RunResult result = Collect(run);
+  RunResult result = Collect(testing_support::RunChild(run));
   // Windows has no signals: platform::KillCurrentProcess ends the run with
   // 137, which the tool never exits with by itself.
   if (result.code == 137) result.code = -1;
@@ -89,7 +98,7 @@ RunResult TabulixMachine::RunWithFileSizeLimit(const std::vector<std::string>& a
                                                long max_file_bytes) const {
   testing_support::ChildRun run = Child(args, true);
   run.max_file_bytes = max_file_bytes;
-  return Collect(run);
+  return Collect(testing_support::RunChild(run));
 }
 
 testing_support::ChildId TabulixMachine::Start(const std::vector<std::string>& args) const {
