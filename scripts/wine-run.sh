@@ -13,6 +13,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-no-aslr.sh"
 export WINEPREFIX=${WINEPREFIX:-$here/../build-win/wineprefix}
 # Wine's error channel only: its fixmes name what it has not implemented on
 # every run. (Debian's `wine` also prints a hint about 32-bit Wine on every

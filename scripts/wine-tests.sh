@@ -5,6 +5,7 @@
 #   scripts/wine-tests.sh BUILD_DIR [ctest arguments...]
 set -euo pipefail
 
+. "$(dirname "$0")/wine-no-aslr.sh"
 build=$(cd "$1" && pwd)
 shift
 prefix=$(mktemp -d "$build/wineprefix.XXXXXX")
