@@ -5,6 +5,7 @@
 // that is free, and files reach the disk before they take the place of
 // others. Paths are UTF-8.
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -19,6 +20,19 @@ bool ExchangeFiles(const std::string& a, const std::string& b, std::string* erro
 
 // Moves `from` to `to`, refused when `to` already names something.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error);
+
+// Moves `from` to `to`, replacing the file `to` names. Windows refuses to
+// replace a file that another process has open, and a progress record is
+// read without the table's lock (only to choose how to mend the table),
+// for as long as a read of a few hundred bytes takes: while `to` is held,
+// the move tries again, for at most two seconds.
+bool RenameReplacing(const std::string& from, const std::string& to, std::string* error);
+
+// Called each time RenameReplacing finds `to` held by another and is about
+// to try again: tests use it to let go of the file. An empty hook removes
+// it. Linux replaces a file that is open at once, and never calls it.
+using ReplaceWaitHook = std::function<void(const std::string& to)>;
+void SetReplaceWaitHook(ReplaceWaitHook hook);
 
 // Forces a file's contents, or a folder's entries, to the disk.
 bool SyncToDisk(const std::string& path, std::string* error);

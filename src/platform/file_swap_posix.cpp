@@ -32,6 +32,13 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, std:
   return Fail(errno, "cannot rename " + from + " to " + to, error);
 }
 
+bool RenameReplacing(const std::string& from, const std::string& to, std::string* error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  return Fail(errno, "cannot rename " + from + " to " + to, error);
+}
+
+void SetReplaceWaitHook(ReplaceWaitHook) {}
+
 bool SyncToDisk(const std::string& path, std::string* error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(errno, "cannot open " + path, error);

@@ -1,5 +1,9 @@
 #include "platform/file_swap.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "platform/win32_text.h"
 
 namespace platform {
@@ -11,6 +15,23 @@ bool Fail(const std::string& what, std::string* error) {
   if (error) *error = what + ": " + win32::SystemMessage(code);
   return false;
 }
+
+std::mutex replace_hook_mutex;
+ReplaceWaitHook replace_hook;
+
+void ReportReplaceWait(const std::string& to) {
+  ReplaceWaitHook hook;
+  {
+    std::lock_guard<std::mutex> guard(replace_hook_mutex);
+    hook = replace_hook;
+  }
+  if (hook) hook(to);
+}
+
+// What Windows answers when the file to be replaced is open elsewhere
+// (access denied when every holder shares it for deletion, a sharing
+// violation when one does not).
+bool HeldByAnother(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
 
 }  // namespace
 
@@ -35,6 +56,27 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, std:
     return true;
   }
   return Fail("cannot rename " + from + " to " + to, error);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to, std::string* error) {
+  constexpr auto kHeldWait = std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + kHeldWait;
+  const std::wstring wide_from = win32::FilePath(from), wide_to = win32::FilePath(to);
+  while (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    if (!HeldByAnother(code) || std::chrono::steady_clock::now() >= until) {
+      SetLastError(code);
+      return Fail("cannot rename " + from + " to " + to, error);
+    }
+    ReportReplaceWait(to);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void SetReplaceWaitHook(ReplaceWaitHook hook) {
+  std::lock_guard<std::mutex> guard(replace_hook_mutex);
+  replace_hook = std::move(hook);
 }
 
 // A folder opens only with backup semantics, and flushing its handle writes

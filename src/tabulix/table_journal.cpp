@@ -162,8 +162,7 @@ bool WriteJournal(const std::string& folder, const TableJournal& journal, std::s
   C4_KILL_POINT("journal-sync");
   if (!platform::SyncToDisk(next, error)) return false;
   C4_KILL_POINT("journal-rename");
-  std::filesystem::rename(PathOf(next), PathOf(path), ec);
-  if (ec) return Fail("cannot rename " + next + " to " + path, ec, error);
+  if (!platform::RenameReplacing(next, path, error)) return false;
   C4_KILL_POINT("journal-folder-sync");
   return platform::SyncToDisk(folder, error);
 }

@@ -75,8 +75,11 @@ TEST_F(ReporterTest, FileNameAndStartOfTheReport) {
   const std::string folder = WithSystemSeparators(base::WideToUtf8(common) + "/PQ/QoraMigrationTool/");
   const std::string utf8 = base::WideToUtf8(path);
   ASSERT_EQ(utf8.compare(0, folder.size(), folder), 0) << utf8;
+  // A number follows when a report of the same second is there already: on
+  // Windows the folder is the machine's own, shared by the tests that run
+  // at the same time.
   EXPECT_TRUE(std::regex_match(utf8.substr(folder.size()),
-                               std::regex("migration_report-[0-9]{8}T[0-9]{6}\\.txt")))
+                               std::regex("migration_report-[0-9]{8}T[0-9]{6}(_[0-9]+)?\\.txt")))
       << utf8;
   const std::string raw = testing_support::ReadFile(utf8);
   EXPECT_TRUE(std::regex_search(

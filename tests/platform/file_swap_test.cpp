@@ -1,5 +1,8 @@
 #include "platform/file_swap.h"
 
+#include <memory>
+
+#include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -51,6 +54,34 @@ TEST(FileSwapTest, RenameWithoutReplacingTakesAFreeNameOnly) {
   ASSERT_TRUE(platform::RenameWithoutReplacing(dir.Utf8("from.dbf"), dir.Utf8("free.dbf"), &error)) << error;
   EXPECT_EQ("moved", ReadFile(dir.path() / "free.dbf"));
   EXPECT_FALSE(fs::exists(dir.path() / "from.dbf"));
+}
+
+// A progress record is read without the table's lock, and Windows replaces
+// no file that is open: the replacement waits for the reader to let go.
+TEST(FileSwapTest, RenameReplacingWaitsForAReaderOfTheReplacedFile) {
+  TempDir dir;
+  WriteFile(dir.path() / "record.new", "new");
+  WriteFile(dir.path() / "record", "old");
+  auto reader = std::make_unique<fs::ifstream>(dir.path() / "record");
+  ASSERT_TRUE(reader->is_open());
+  platform::SetReplaceWaitHook([&](const std::string&) { reader.reset(); });
+
+  std::string error;
+  const bool moved = platform::RenameReplacing(dir.Utf8("record.new"), dir.Utf8("record"), &error);
+  platform::SetReplaceWaitHook(nullptr);
+  ASSERT_TRUE(moved) << error;
+  EXPECT_EQ("new", ReadFile(dir.path() / "record"));
+  EXPECT_FALSE(fs::exists(dir.path() / "record.new"));
+}
+
+TEST(FileSwapTest, RenameReplacingFromNothingFailsAndKeepsTheFile) {
+  TempDir dir;
+  WriteFile(dir.path() / "record", "old");
+
+  std::string error;
+  EXPECT_FALSE(platform::RenameReplacing(dir.Utf8("none"), dir.Utf8("record"), &error));
+  EXPECT_NE(std::string::npos, error.find("cannot rename")) << error;
+  EXPECT_EQ("old", ReadFile(dir.path() / "record"));
 }
 
 TEST(FileSwapTest, SyncToDiskTakesFilesAndFolders) {
