@@ -22,6 +22,7 @@
 #include "tabulix/layout_conversion.h"
 #include "tabulix/layout_row_copy.h"
 #include "tabulix/support/folder_files.h"
+#include "tabulix/support/open_file_exchange.h"
 #include "tabulix/support/other_xbase_programs.h"
 
 namespace {
@@ -205,16 +206,32 @@ class LayoutConversionTest : public ::testing::Test {
     d4close(data);
   }
 
-  void ExpectEveryStepUndone(Layout layout) {
+  void ExpectEveryStepUndone(const std::string& name) {
+    const OldTable& table = FindOldTable(name);
     Files before = FolderFiles(dir_.Utf8());
     // Syncs of the three files, three moves, the folder's sync, the first removal.
     for (int step = 1; step <= 8; ++step) {
+      const std::string label = name + " step " + std::to_string(step);
       FailingOps ops({step});
       testing::internal::CaptureStderr();
-      EXPECT_EQ(Convert(layout, &ops), -1) << LayoutName(layout) << " step " << step;
+      EXPECT_EQ(Convert(table.layout, &ops), -1) << label;
       testing::internal::GetCapturedStderr();
       EXPECT_NE(error_.find("made by the test"), std::string::npos) << error_;
-      EXPECT_EQ(FolderFiles(dir_.Utf8()), before) << LayoutName(layout) << " step " << step;
+      if (!tabulix_test::ExchangesFilesItHoldsOpen() && error_.find("undoing failed too") != std::string::npos) {
+        // The old files, still open, could not go back: the next run's mend
+        // undoes the swap, or finishes it once the data file was exchanged.
+        std::string error;
+        ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error), 0) << label << ": " << error;
+        if (FolderFiles(dir_.Utf8()) != before) {
+          SCOPED_TRACE(label + ", finished by the next run");
+          ExpectConverted(table, "PATIENTS.fpt");
+          for (const auto& file : FolderFiles(dir_.Utf8())) boost::filesystem::remove(dir_.path() / file.first);
+          ASSERT_EQ(Put(name), "");
+          before = FolderFiles(dir_.Utf8());
+          continue;
+        }
+      }
+      EXPECT_EQ(FolderFiles(dir_.Utf8()), before) << label << ": " << error_;
     }
   }
 
@@ -278,15 +295,17 @@ TEST_F(LayoutConversionTest, LivePatientRefusedByAUniqueTagFailsTheConversionAnd
 
 // Every step of the replacement, from the new files' sync to the first
 // removal of an old file, is undone when it fails: the old table is back
-// byte for byte and no "PATIENT2.*" is left.
+// byte for byte and no "PATIENT2.*" is left. (Where an exchange of a file
+// the run holds open cannot be undone at once, the next run's mend undoes
+// or finishes the swap: open_file_exchange.h.)
 TEST_F(LayoutConversionTest, FailureAtAnyReplacementStepLeavesTheMiddleTable) {
   PUT_OR_SKIP("conversion_middle");
-  ExpectEveryStepUndone(Layout::kMiddle);
+  ExpectEveryStepUndone("conversion_middle");
 }
 
 TEST_F(LayoutConversionTest, FailureAtAnyReplacementStepLeavesTheOldestTable) {
   PUT_OR_SKIP("conversion_oldest");
-  ExpectEveryStepUndone(Layout::kOldest);
+  ExpectEveryStepUndone("conversion_oldest");
 }
 
 TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamedAndRemovedByTheNextRun) {
