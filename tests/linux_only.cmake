@@ -8,14 +8,14 @@
 # host's (the SQL Server stand-in's and SQLite's run in both builds).
 set(linux_only_sources_soci_wide_tests postgres_server.cpp wide_string_odbc_posix_test.cpp)
 
-# The host's Python and Perl writers and readers of the tables
-# (python3-dbf, python3-dbfread, Perl's XBase::Index), which a Windows
-# program cannot start under Wine: the older layouts' tables they write and
-# the checks they make of converted and interrupted tables.
-set(linux_only_sources_tabulix_tests layout_conversion_test.cpp old_tables.cpp)
-# The Windows build's runs cut short start from the tables the Linux build
+# The host's Python writer of the older layouts' tables (python3-dbf),
+# which a Windows program cannot start under Wine. The Windows build's
+# conversions and runs cut short start from the tables the Linux build
 # wrote (tests/tabulix/CMakeLists.txt) and check through the tests' own
-# reader (tabulix/support/other_xbase_programs.h).
+# reader only: the host's readers of converted and interrupted tables
+# (python3-dbfread, Perl's XBase::Index) are run by the Linux build's
+# tabulix/support/other_xbase_programs_posix.cpp.
+set(linux_only_sources_tabulix_tests old_tables.cpp)
 set(linux_only_sources_tabulix_tool_tests old_tables.cpp)
 
 set(linux_only_tests_tabulix_tool_tests

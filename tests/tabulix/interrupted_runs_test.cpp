@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 #include "tabulix/file_data.h"
+#include "tabulix/patient_layout.h"
 #include "tabulix/support/folder_files.h"
 #include "tabulix/support/other_xbase_programs.h"
 #include "tabulix/support/tabulix_run.h"
@@ -162,7 +163,7 @@ void ExpectWhole(const TabulixMachine& machine, const std::string& label) {
     live_records.push_back(static_cast<unsigned>(i + 1));
   }
   ExpectOwnReaderAgrees(machine, rows.size(), live_records);
-  tabulix_test::ExpectOtherReadersAgree(machine, rows, live_records);
+  tabulix_test::ExpectOtherReadersAgree(machine.TablePath(), machine.Path("data/PATIENTS.CDX"), rows, live_records);
   for (const std::string& number : live) {
     const auto found = SplitRecords(machine.Run({"-g", number}).out);
     ASSERT_EQ(found.size(), 1u) << number;
@@ -251,10 +252,16 @@ TEST(InterruptedRuns, AFirstOpenCutShortLeavesNoStagedFile) {
   }
 }
 
-// The table of `layout` the tests start from (old_tables.h); the test is
-// skipped when it cannot be written.
-#define OLD_TABLE_OR_SKIP(machine, layout)                                              \
-  if (const std::string why = tabulix_test::PutOlderTable(machine, layout); !why.empty()) \
+// Puts the table of `layout` the tool's runs start from (old_tables.h) in
+// the machine's table place; why not, if it cannot be written.
+std::string PutOlderTable(const TabulixMachine& machine, Layout layout) {
+  return tabulix_test::PutOldTable(LayoutName(layout), machine.TablePath(), machine.Path("data/PATIENTS.CDX"),
+                                   machine.Path("data/PATIENTS.FPT"));
+}
+
+// The test is skipped when the table cannot be written.
+#define OLD_TABLE_OR_SKIP(machine, layout)                                   \
+  if (const std::string why = PutOlderTable(machine, layout); !why.empty()) \
   GTEST_SKIP() << why
 
 void ExpectConverted(const TabulixMachine& machine, size_t live, const std::string& label) {

@@ -1,7 +1,8 @@
-// Converting tables of the older layouts, written by python3-dbf, to the
-// current layout, checked with python3-dbfread and Perl's XBase::Index;
-// failures at every step of the file replacement; leftovers of an
-// interrupted conversion; the oldest layout's dates.
+// Converting tables of the older layouts, as other programs wrote them, to
+// the current layout, checked with this system's reader and (Linux build)
+// python3-dbfread and Perl's XBase::Index; failures at every step of the
+// file replacement; leftovers of an interrupted conversion; the oldest
+// layout's dates.
 
 #include <gtest/gtest.h>
 
@@ -14,50 +15,31 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "old_tables.h"
-#include "platform/c4/reader_scripts.h"
+#include "platform/c4/cdx_reader.h"
 #include "support/temp_dir.h"
 #include "tabulix/context4.h"
 #include "tabulix/conversion_mend.h"
 #include "tabulix/layout_conversion.h"
 #include "tabulix/layout_row_copy.h"
+#include "tabulix/support/folder_files.h"
+#include "tabulix/support/open_file_exchange.h"
+#include "tabulix/support/other_xbase_programs.h"
 
 namespace {
 
 using tabulix::Layout;
+using tabulix_test::FindOldTable;
 using tabulix_test::FolderFiles;
 using tabulix_test::OldRow;
+using tabulix_test::OldTable;
+using tabulix_test::TagKeys;
 using Files = std::vector<std::pair<std::string, std::string>>;
+using Rows = std::vector<std::vector<std::string>>;
 
-const std::string kLongMemo = [] {
-  std::string text;
-  for (int i = 0; text.size() < 3000; ++i) text += "line " + std::to_string(i) + " of a note\r\n";
-  return text;
-}();
+const char* const kTags[] = {"CRITERE_NOM", "CRITERE_NUMERO", "CRITERE_EXTNUM"};
 
-// NUMERO, NOM, PRENOM, NOMKJ, PRENOMKJ, DATE, SECU, RUE, CODE, VILLE,
-// TEL1, TEL2, INFO, PHOTO.
-const std::vector<OldRow> kMiddleRows = {
-    {true, {"M0000001", "M\xFCller", "J\xE9r\xF4me", "", "", "19311224", "1 31 12 75 000",
-            "12 rue de la Paix", "75002", "Paris", "0102030405", "", kLongMemo, "1"}},
-    {false, {"D0000001", "Durand", "Eve", "", "", "19500101", "", "", "", "", "", "", "gone", ""}},
-    {true, {"B0000001", "Bernard", "Luc", "", "", "", "", "", "", "", "", "", "short note", ""}},
-    {true, {"ZA000001", "Zola", "Emile", "", "", "18400402", "", "", "", "", "", "", "", ""}},
-    {true, {"K0000001", "Klein", "Anna", "", "", "20010203", "", "", "", "", "", "0607", "", "0"}},
-    // A deleted twin of a live patient is left behind without a conflict.
-    {false, {"B0000001", "Bernard", "Luc", "", "", "", "", "", "", "", "", "", "", ""}},
-};
-
-// NUMERO, NOM, PRENOM, DATE, SECU, RUE, CODE, VILLE, TEL1, TEL2, INFO, MULTI.
-const std::vector<OldRow> kOldestRows = {
-    {true, {"A0000001", "Martin", "Paul", "24/12/31", "1 31 12", "3 rue Haute", "75001", "Paris",
-            "0102", "0304", "a note with blanks after it   ", "MULTI1"}},
-    {true, {"A0000002", "Petit", "L\xE9" "a", "        ", "", "", "", "", "", "", "", ""}},
-    {false, {"A0000003", "Gone", "Old", "01/01/20", "", "", "", "", "", "", "", ""}},
-    {true, {"A0000004", "Roux", "Max", "31/02/45", "", "", "", "", "", "", "", ""}},
-    {true, {"A0000005", "Blanc", "Ida", "29/02/04", "", "", "", "", "", "", "", ""}},
-};
-
-// The current layout's values of an older row, as dbfread reads them.
+// The current layout's values of an older row, text without its trailing
+// blanks, dates as YYYYMMDD.
 std::vector<std::string> Converted(Layout layout, const OldRow& row) {
   const std::vector<std::string>& v = row.values;
   if (layout == Layout::kMiddle) {
@@ -72,27 +54,21 @@ std::vector<std::string> Converted(Layout layout, const OldRow& row) {
           v[7], v[8], v[9], info, "", v[0]};
 }
 
-std::vector<std::string> ExpectedLines(Layout layout, const std::vector<OldRow>& rows) {
-  std::vector<std::string> lines;
-  for (const OldRow& row : rows) {
-    if (!row.live) continue;
-    std::string line = "L";
-    for (const std::string& value : Converted(layout, row)) line += "\t" + c4_test::Hex(value);
-    lines.push_back(line);
+Rows ExpectedRows(const OldTable& table) {
+  Rows rows;
+  for (const OldRow& row : table.rows) {
+    if (row.live) rows.push_back(Converted(table.layout, row));
   }
-  return lines;
+  return rows;
 }
 
-// The keys XBase::Index reads from a tag of the converted table: live rows
-// get record numbers from 1 in their old order.
-std::vector<std::string> ExpectedKeys(Layout layout, const std::vector<OldRow>& rows,
-                                      const std::string& tag) {
+// The keys of a tag of the converted table: live rows get record numbers
+// from 1 in their old order.
+TagKeys ExpectedKeys(const OldTable& table, const std::string& tag) {
   std::vector<std::pair<std::string, long>> keys;
   long record = 0;
-  for (const OldRow& row : rows) {
-    if (!row.live) continue;
+  for (const std::vector<std::string>& values : ExpectedRows(table)) {
     ++record;
-    std::vector<std::string> values = Converted(layout, row);
     std::string key = values[0];
     if (tag == "CRITERE_NOM") key = values[1] + std::string(40 - values[1].size(), ' ') + values[2];
     if (tag == "CRITERE_EXTNUM") key = values[14];
@@ -100,9 +76,48 @@ std::vector<std::string> ExpectedKeys(Layout layout, const std::vector<OldRow>& 
     keys.emplace_back(key, record);
   }
   std::sort(keys.begin(), keys.end());
-  std::vector<std::string> lines;
-  for (const auto& key : keys) lines.push_back(std::to_string(key.second) + "\t" + c4_test::Hex(key.first));
-  return lines;
+  TagKeys in_order;
+  for (const auto& key : keys) in_order.emplace_back(key.second, key.first);
+  return in_order;
+}
+
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Every tag's keys as this system's reader walks the index file.
+std::vector<std::pair<std::string, TagKeys>> OwnTagKeys(const std::string& cdx_path) {
+  const std::string bytes = testing_support::ReadFile(cdx_path);
+  std::vector<c4::CdxTagInfo> tags;
+  c4::Error error;
+  EXPECT_TRUE(c4::ReadCdxTags(bytes, cdx_path, &tags, &error)) << error.text;
+  std::vector<std::pair<std::string, TagKeys>> read;
+  for (const c4::CdxTagInfo& tag : tags) {
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    EXPECT_TRUE(c4::ReadCdxKeys(bytes, cdx_path, tag, &keys, &error)) << error.text;
+    TagKeys trimmed;
+    for (const auto& key : keys) trimmed.emplace_back(key.second, TrimRight(key.first));
+    read.emplace_back(tag.def.name, trimmed);
+  }
+  return read;
+}
+
+// Every row of the open table as this system's reader reads it, deleted
+// ones in `deleted`.
+Rows OwnRows(DATA4* table, Rows* deleted) {
+  Rows live;
+  d4tagSelect(table, nullptr);
+  for (int rc = d4top(table); rc == r4success && !d4eof(table); rc = d4skip(table, 1)) {
+    std::vector<std::string> values;
+    for (int j = 1; j <= d4numFields(table); ++j) {
+      FIELD4* field = d4fieldJ(table, j);
+      values.push_back(f4type(field) == 'M' ? std::string(f4memoPtr(field), f4memoLen(field))
+                                            : TrimRight(std::string(f4ptr(field), f4len(field))));
+    }
+    (d4deleted(table) ? deleted : &live)->push_back(values);
+  }
+  return live;
 }
 
 // Makes the chosen calls fail; every other call does what it says.
@@ -141,15 +156,10 @@ class LayoutConversionTest : public ::testing::Test {
   }
 
   // PATIENTS.DBF, PATIENTS.cdx and (middle layout) PATIENTS.fpt, as the
-  // archives keep them. False when python3-dbf is missing.
-  bool Write(Layout layout, const std::vector<OldRow>& rows) {
-    int status = tabulix_test::WriteOldTable(context_.Code(), layout, Dbf(), dir_.Utf8("PATIENTS.cdx"), rows);
-    if (status == c4_test::kModuleMissing || status == c4_test::kCommandMissing) return false;
-    EXPECT_EQ(status, 0);
-    if (layout == Layout::kMiddle) {
-      boost::filesystem::rename(dir_.path() / "PATIENTS.FPT", dir_.path() / "PATIENTS.fpt");
-    }
-    return true;
+  // archives keep them, with the rows of the table `name` (old_tables.h).
+  // Why not, when they cannot be written.
+  std::string Put(const std::string& name) {
+    return tabulix_test::PutOldTable(name, Dbf(), dir_.Utf8("PATIENTS.cdx"), dir_.Utf8("PATIENTS.fpt"));
   }
 
   int Convert(Layout from, tabulix::FileOps* ops = nullptr) {
@@ -166,38 +176,62 @@ class LayoutConversionTest : public ::testing::Test {
     return names;
   }
 
-  void ExpectConverted(Layout layout, const std::vector<OldRow>& rows, const std::string& fpt_name) {
+  // The converted table holds every live row of `table` in its old order,
+  // no deleted one, and in each tag exactly the keys of those rows, as
+  // this system's reader and (Linux build) the other programs read it.
+  void ExpectConverted(const OldTable& table, const std::string& fpt_name) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"PATIENTS.DBF", "PATIENTS.cdx", fpt_name}));
-    c4_test::Output read = c4_test::Python(c4_test::ScriptPath("read_dbf.py"), c4_test::Quoted(Dbf()));
-    ASSERT_EQ(read.status, 0);
-    EXPECT_EQ(c4_test::WithoutEmptyLast(read.lines), ExpectedLines(layout, rows));
-    for (const char* tag : {"CRITERE_NOM", "CRITERE_NUMERO", "CRITERE_EXTNUM"}) {
+    const Rows rows = ExpectedRows(table);
+    std::vector<std::pair<std::string, TagKeys>> tags;
+    for (const char* tag : kTags) tags.emplace_back(tag, ExpectedKeys(table, tag));
+    tabulix_test::ExpectOtherReadersRead(Dbf(), dir_.Utf8("PATIENTS.cdx"), rows, tags);
+    // Read before the table is opened, which may write the index again.
+    const std::vector<std::pair<std::string, TagKeys>> own_tags = OwnTagKeys(dir_.Utf8("PATIENTS.cdx"));
+    EXPECT_EQ(own_tags.size(), tags.size());
+    for (const auto& tag : tags) {
       // An index keeps ten characters of a tag's name.
-      c4_test::Output keys =
-          c4_test::Perl(c4_test::ScriptPath("read_cdx.pl"),
-                        c4_test::Quoted(dir_.Utf8("PATIENTS.cdx")) + " " + std::string(tag).substr(0, 10));
-      if (keys.status == c4_test::kModuleMissing) continue;
-      ASSERT_EQ(keys.status, 0) << tag << ": " << (keys.lines.empty() ? "" : keys.lines[0]);
-      EXPECT_EQ(c4_test::WithoutEmptyLast(keys.lines), ExpectedKeys(layout, rows, tag)) << tag;
+      const auto own = std::find_if(own_tags.begin(), own_tags.end(),
+                                    [&](const auto& t) { return t.first == tag.first.substr(0, 10); });
+      ASSERT_NE(own, own_tags.end()) << tag.first;
+      EXPECT_EQ(own->second, tag.second) << tag.first;
     }
-    DATA4* table = d4open(context_.Code(), Dbf().c_str());
-    ASSERT_NE(table, nullptr) << error4text(context_.Code());
-    EXPECT_EQ(tabulix::RecognizeLayout(table), Layout::kCurrent);
+    DATA4* data = d4open(context_.Code(), Dbf().c_str());
+    ASSERT_NE(data, nullptr) << error4text(context_.Code());
+    EXPECT_EQ(tabulix::RecognizeLayout(data), Layout::kCurrent);
     std::string error;
-    EXPECT_EQ(tabulix::CheckPatientTags(table, &error), 0) << error;
-    d4close(table);
+    EXPECT_EQ(tabulix::CheckPatientTags(data, &error), 0) << error;
+    Rows deleted;
+    EXPECT_EQ(OwnRows(data, &deleted), rows);
+    EXPECT_EQ(deleted, Rows());
+    d4close(data);
   }
 
-  void ExpectEveryStepUndone(Layout layout) {
+  void ExpectEveryStepUndone(const std::string& name) {
+    const OldTable& table = FindOldTable(name);
     Files before = FolderFiles(dir_.Utf8());
     // Syncs of the three files, three moves, the folder's sync, the first removal.
     for (int step = 1; step <= 8; ++step) {
+      const std::string label = name + " step " + std::to_string(step);
       FailingOps ops({step});
       testing::internal::CaptureStderr();
-      EXPECT_EQ(Convert(layout, &ops), -1) << LayoutName(layout) << " step " << step;
+      EXPECT_EQ(Convert(table.layout, &ops), -1) << label;
       testing::internal::GetCapturedStderr();
       EXPECT_NE(error_.find("made by the test"), std::string::npos) << error_;
-      EXPECT_EQ(FolderFiles(dir_.Utf8()), before) << LayoutName(layout) << " step " << step;
+      if (!tabulix_test::ExchangesFilesItHoldsOpen() && error_.find("undoing failed too") != std::string::npos) {
+        // The old files, still open, could not go back: the next run's mend
+        // undoes the swap, or finishes it once the data file was exchanged.
+        std::string error;
+        ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error), 0) << label << ": " << error;
+        if (FolderFiles(dir_.Utf8()) != before) {
+          SCOPED_TRACE(label + ", finished by the next run");
+          ExpectConverted(table, "PATIENTS.fpt");
+          for (const auto& file : FolderFiles(dir_.Utf8())) boost::filesystem::remove(dir_.path() / file.first);
+          ASSERT_EQ(Put(name), "");
+          before = FolderFiles(dir_.Utf8());
+          continue;
+        }
+      }
+      EXPECT_EQ(FolderFiles(dir_.Utf8()), before) << label << ": " << error_;
     }
   }
 
@@ -206,24 +240,26 @@ class LayoutConversionTest : public ::testing::Test {
   std::string error_;
 };
 
-#define WRITE_OR_SKIP(layout, rows)                                      \
-  if (!Write(layout, rows)) GTEST_SKIP() << "python3-dbf not installed"; \
+// The table `name` of old_tables.h in the test's folder, or the test is
+// skipped when it cannot be written.
+#define PUT_OR_SKIP(name)                                               \
+  if (const std::string why = Put(name); !why.empty()) GTEST_SKIP() << why; \
   if (HasFailure()) return
 
 TEST_F(LayoutConversionTest, MiddleLayoutGainsExtnumAndKeepsEveryLivePatientUnderItsNames) {
-  WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
+  PUT_OR_SKIP("conversion_middle");
   ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
-  ExpectConverted(Layout::kMiddle, kMiddleRows, "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
 }
 
 TEST_F(LayoutConversionTest, OldestLayoutGoesStraightToTheCurrentOneWithRealDates) {
-  WRITE_OR_SKIP(Layout::kOldest, kOldestRows);
+  PUT_OR_SKIP("conversion_oldest");
   testing::internal::CaptureStderr();
   int result = Convert(Layout::kOldest);
   std::string printed = testing::internal::GetCapturedStderr();
   ASSERT_EQ(result, 0) << error_;
   // The memo file follows the letter case of the index's name.
-  ExpectConverted(Layout::kOldest, kOldestRows, "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_oldest"), "PATIENTS.fpt");
   // Only the row whose DATE is no date is told of; the blank one is not.
   EXPECT_NE(printed.find("record 4 (NUMERO \"A0000004\")"), std::string::npos) << printed;
   EXPECT_NE(printed.find("DATE \"31/02/45\" is no date"), std::string::npos) << printed;
@@ -249,9 +285,8 @@ TEST_F(LayoutConversionTest, OldestDatesBecomeRealDatesOrBlank) {
 }
 
 TEST_F(LayoutConversionTest, LivePatientRefusedByAUniqueTagFailsTheConversionAndKeepsTheTable) {
-  std::vector<OldRow> rows = kMiddleRows;
-  rows.push_back({true, {"K0000001", "Klein", "Berta", "", "", "", "", "", "", "", "", "", "", ""}});
-  WRITE_OR_SKIP(Layout::kMiddle, rows);
+  // A second live K0000001 after the conversion's middle rows.
+  PUT_OR_SKIP("conversion_refused");
   Files before = FolderFiles(dir_.Utf8());
   EXPECT_EQ(Convert(Layout::kMiddle), -1);
   EXPECT_NE(error_.find("record 7 (NUMERO \"K0000001\")"), std::string::npos) << error_;
@@ -260,19 +295,21 @@ TEST_F(LayoutConversionTest, LivePatientRefusedByAUniqueTagFailsTheConversionAnd
 
 // Every step of the replacement, from the new files' sync to the first
 // removal of an old file, is undone when it fails: the old table is back
-// byte for byte and no "PATIENT2.*" is left.
+// byte for byte and no "PATIENT2.*" is left. (Where an exchange of a file
+// the run holds open cannot be undone at once, the next run's mend undoes
+// or finishes the swap: open_file_exchange.h.)
 TEST_F(LayoutConversionTest, FailureAtAnyReplacementStepLeavesTheMiddleTable) {
-  WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
-  ExpectEveryStepUndone(Layout::kMiddle);
+  PUT_OR_SKIP("conversion_middle");
+  ExpectEveryStepUndone("conversion_middle");
 }
 
 TEST_F(LayoutConversionTest, FailureAtAnyReplacementStepLeavesTheOldestTable) {
-  WRITE_OR_SKIP(Layout::kOldest, kOldestRows);
-  ExpectEveryStepUndone(Layout::kOldest);
+  PUT_OR_SKIP("conversion_oldest");
+  ExpectEveryStepUndone("conversion_oldest");
 }
 
 TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamedAndRemovedByTheNextRun) {
-  WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
+  PUT_OR_SKIP("conversion_middle");
   FailingOps ops({9});
   EXPECT_EQ(Convert(Layout::kMiddle, &ops), -1);
   EXPECT_NE(error_.find("the table was converted"), std::string::npos) << error_;
@@ -282,13 +319,13 @@ TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamedAndRem
   EXPECT_EQ(names, (std::vector<std::string>{"PATIENT2.FPT", "PATIENTS.DBF", "PATIENTS.cdx", "PATIENTS.fpt",
                                              "TABULIX.JOURNAL"}));
   ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
-  ExpectConverted(Layout::kMiddle, kMiddleRows, "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
 }
 
 // A swap that fails and whose undo fails too leaves a mix of both tables:
 // the next run undoes the rest by the record, and the old table is back.
 TEST_F(LayoutConversionTest, MixedTablesAreUndoneByTheNextRun) {
-  WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
+  PUT_OR_SKIP("conversion_middle");
   Files before = FolderFiles(dir_.Utf8());
   FailingOps ops({5, 6});  // the memo's exchange, then undoing the index's
   EXPECT_EQ(Convert(Layout::kMiddle, &ops), -1);
@@ -302,16 +339,16 @@ TEST_F(LayoutConversionTest, MixedTablesAreUndoneByTheNextRun) {
   ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
   EXPECT_EQ(FolderFiles(dir_.Utf8()), before);
   ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
-  ExpectConverted(Layout::kMiddle, kMiddleRows, "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
 }
 
 TEST_F(LayoutConversionTest, StaleFilesBesideAnUntouchedOldTableAreRemoved) {
-  WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
+  PUT_OR_SKIP("conversion_middle");
   for (const char* name : {"PATIENT2.DBF", "patient2.cdx", "Patient2.Fpt"}) {
     std::ofstream(dir_.Utf8(name)) << "left by an interrupted run";
   }
   ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
-  ExpectConverted(Layout::kMiddle, kMiddleRows, "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
 }
 
 TEST_F(LayoutConversionTest, StaleFileBesideACurrentTableIsRefused) {
@@ -327,7 +364,7 @@ TEST_F(LayoutConversionTest, StaleFileBesideACurrentTableIsRefused) {
 }
 
 TEST_F(LayoutConversionTest, OnlyOlderLayoutsOfTheGivenKindAreConverted) {
-  WRITE_OR_SKIP(Layout::kMiddle, kMiddleRows);
+  PUT_OR_SKIP("conversion_middle");
   Files before = FolderFiles(dir_.Utf8());
   for (Layout from : {Layout::kOldest, Layout::kCurrent, Layout::kUnknown}) {
     EXPECT_EQ(Convert(from), -1) << LayoutName(from);

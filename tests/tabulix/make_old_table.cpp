@@ -1,31 +1,37 @@
-// Writes a small patient table of an older layout, as other programs wrote
-// them, for the Windows build's runs of the tool on it:
+// Writes the patient tables of the older layouts, as other programs wrote
+// them, for the Windows build's tests, which cannot start those programs:
 //
-//   make_old_table middle|oldest FOLDER
+//   make_old_table FOLDER
 //
-// FOLDER/PATIENTS.DBF, PATIENTS.CDX and (middle layout) PATIENTS.FPT, with
-// the rows the tool's tests start from (old_tables.h), among them the live
-// patients M0000001 and B0000001.
+// FOLDER/<name>/PATIENTS.DBF, PATIENTS.CDX and (middle layout)
+// PATIENTS.FPT for each table of OldTables() (old_tables.h).
 
 #include <cstdio>
 #include <string>
 
+#include <boost/filesystem/operations.hpp>
+
 #include "old_tables.h"
 
 int main(int argc, char** argv) {
-  const std::string layout_name = argc == 3 ? argv[1] : "";
-  if (layout_name != "middle" && layout_name != "oldest") {
-    std::fprintf(stderr, "usage: make_old_table middle|oldest FOLDER\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_old_table FOLDER\n");
     return 2;
   }
-  const tabulix::Layout layout = layout_name == "middle" ? tabulix::Layout::kMiddle : tabulix::Layout::kOldest;
-  const std::string folder = argv[2];
   CODE4 code;
   code4initLow(&code, nullptr, kC4VersionId, sizeof(CODE4), 0);
   code.errOff = 1;
-  const int status = tabulix_test::WriteOldTable(&code, layout, folder + "/PATIENTS.DBF", folder + "/PATIENTS.CDX",
-                                                 tabulix_test::OldRows(layout));
+  int status = 0;
+  for (const tabulix_test::OldTable& table : tabulix_test::OldTables()) {
+    const std::string folder = std::string(argv[1]) + "/" + table.name;
+    boost::filesystem::create_directories(folder);
+    status = tabulix_test::WriteOldTable(&code, table.layout, folder + "/PATIENTS.DBF", folder + "/PATIENTS.CDX",
+                                         table.rows);
+    if (status != 0) {
+      std::fprintf(stderr, "make_old_table: %s was not written (%d)\n", table.name.c_str(), status);
+      break;
+    }
+  }
   code4initUndo(&code);
-  if (status != 0) std::fprintf(stderr, "make_old_table: the table was not written (%d)\n", status);
   return status;
 }

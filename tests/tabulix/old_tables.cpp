@@ -33,28 +33,7 @@ bool WriteIndex(CODE4* c4, tabulix::Layout layout, const std::string& cdx_path) 
   return static_cast<bool>(out);
 }
 
-// NUMERO, NOM, PRENOM, NOMKJ, PRENOMKJ, DATE, SECU, RUE, CODE, VILLE,
-// TEL1, TEL2, INFO, PHOTO.
-const std::vector<OldRow> kMiddleRows = {
-    {true, {"M0000001", "Martin", "Paul", "", "", "19311224", "", "", "", "", "", "", "a note", "1"}},
-    {false, {"D0000001", "Durand", "Eve", "", "", "19500101", "", "", "", "", "", "", "gone", ""}},
-    {true, {"B0000001", "Bernard", "Luc", "", "", "19700101", "", "", "", "", "", "", "", ""}},
-    {true, {"K0000001", "Klein", "Anna", "", "", "20010203", "", "", "", "", "", "", "another", "0"}},
-};
-
-// NUMERO, NOM, PRENOM, DATE, SECU, RUE, CODE, VILLE, TEL1, TEL2, INFO,
-// MULTI.
-const std::vector<OldRow> kOldestRows = {
-    {true, {"M0000001", "Martin", "Paul", "24/12/31", "", "", "", "", "", "", "a note", ""}},
-    {true, {"B0000001", "Bernard", "Luc", "31/02/45", "", "", "", "", "", "", "", ""}},
-    {false, {"D0000001", "Durand", "Eve", "01/01/50", "", "", "", "", "", "", "", ""}},
-};
-
 }  // namespace
-
-const std::vector<OldRow>& OldRows(tabulix::Layout layout) {
-  return layout == tabulix::Layout::kMiddle ? kMiddleRows : kOldestRows;
-}
 
 int WriteOldTable(CODE4* c4, tabulix::Layout layout, const std::string& dbf_path,
                   const std::string& cdx_path, const std::vector<OldRow>& rows) {

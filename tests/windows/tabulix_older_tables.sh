@@ -16,6 +16,11 @@ work=$(mktemp -d "$windows/tabulix-older.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/winhost" "$work/home"
 
+if ! "$linux/tests/tabulix/make_old_table" "$work/tables"; then
+  echo "the older layouts' tables could not be written"
+  exit 1
+fi
+
 pairs=('-i' '-i'
        '-g M0000001' '-s Mar'
        '-i' '-g B0000001')
@@ -25,11 +30,7 @@ for layout in middle oldest; do
   for ((p = 0; p < ${#pairs[@]}; p += 2)); do
     case_number=$((case_number + 1))
     dir=$work/table$case_number
-    mkdir -p "$dir"
-    if ! "$linux/tests/tabulix/make_old_table" "$layout" "$dir"; then
-      echo "no table of the $layout layout could be written"
-      exit 1
-    fi
+    cp -R "$work/tables/$layout" "$dir"
     pids=()
     for side in 0 1; do
       read -r -a args <<<"${pairs[p + side]}"

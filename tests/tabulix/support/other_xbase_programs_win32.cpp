@@ -6,22 +6,27 @@
 
 namespace tabulix_test {
 
-// The Linux build's make_old_table wrote them into OLD_TABLES_DIR/<layout>
+// The Linux build's make_old_table wrote them into OLD_TABLES_DIR/<name>
 // when this build was made.
-std::string PutOlderTable(const TabulixMachine& machine, tabulix::Layout layout) {
+std::string PutOldTable(const std::string& name, const std::string& dbf_path, const std::string& cdx_path,
+                        const std::string& fpt_path) {
   namespace fs = boost::filesystem;
-  const fs::path from = fs::path(OLD_TABLES_DIR) / (layout == tabulix::Layout::kMiddle ? "middle" : "oldest");
+  const fs::path from = fs::path(OLD_TABLES_DIR) / name;
   boost::system::error_code error;
-  for (fs::directory_iterator file(from, error), end; !error && file != end; file.increment(error)) {
-    fs::copy_file(file->path(), machine.dir().path() / "data" / file->path().filename(), error);
-  }
-  if (error || !machine.Exists("data/PATIENTS.DBF")) {
-    ADD_FAILURE() << from.string() << ": " << (error ? error.message() : "no table");
+  fs::copy_file(from / "PATIENTS.DBF", dbf_path, error);
+  if (!error) fs::copy_file(from / "PATIENTS.CDX", cdx_path, error);
+  if (!error && fs::exists(from / "PATIENTS.FPT")) fs::copy_file(from / "PATIENTS.FPT", fpt_path, error);
+  if (error) {
+    ADD_FAILURE() << from.string() << ": " << error.message();
     return "no table of the Linux build's make_old_table";
   }
   return "";
 }
 
-void ExpectOtherReadersAgree(const TabulixMachine&, const std::vector<std::string>&, const std::vector<unsigned>&) {}
+void ExpectOtherReadersAgree(const std::string&, const std::string&, const std::vector<std::string>&,
+                             const std::vector<unsigned>&) {}
+
+void ExpectOtherReadersRead(const std::string&, const std::string&, const std::vector<std::vector<std::string>>&,
+                            const std::vector<std::pair<std::string, TagKeys>>&) {}
 
 }  // namespace tabulix_test
