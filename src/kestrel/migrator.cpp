@@ -63,7 +63,6 @@ void Migrator::SetReporter(std::shared_ptr<Reporter> reporter) {
 void Migrator::SetInterruptedRun(int64_t started, int64_t highest_patient_id) {
   interrupted_run_start_ = started;
   interrupted_highest_patient_id_ = highest_patient_id;
-  interrupted_run_ = started != 0 || highest_patient_id >= 0;
 }
 
 bool Migrator::IsReady() {
@@ -201,7 +200,7 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   switch (creator_->LookUpPatientDir(patient_dir)) {
     case PatientDirLookup::kRegistered:
       LOG_WARN("No need migrate lumaro patient. path:{}.", path);
-      if (interrupted_run_) RecordInterruptedRegistration(patient_dir);
+      if (interrupted_run()) RecordInterruptedRegistration(patient_dir);
       reporter_->Report(patient_dir, nullptr, database::AlreadyExists);
       return;
     case PatientDirLookup::kFailed:

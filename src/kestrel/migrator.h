@@ -73,6 +73,10 @@ class Migrator {
   // those runs is someone else's and left alone.
   void RecordInterruptedRegistration(const std::wstring& patient_dir);
   bool RegisteredByInterruptedRun(const database::Patient& patient) const;
+  // Whether the run completes interrupted ones (SetInterruptedRun).
+  bool interrupted_run() const {
+    return interrupted_run_start_ != 0 || interrupted_highest_patient_id_ >= 0;
+  }
   bool ReadJournalPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
                           database::Patient& patient);
   bool ReadFileDataPatient(const std::wstring& patient_dir, const std::vector<DirEntry>& listing,
@@ -104,7 +108,6 @@ class Migrator {
   std::shared_ptr<PatientValidator> validator_;
   std::shared_ptr<PatientCreator> creator_;
   int unfinished_folders_ = 0;
-  bool interrupted_run_ = false;
   int64_t interrupted_run_start_ = 0;
   int64_t interrupted_highest_patient_id_ = -1;
 };

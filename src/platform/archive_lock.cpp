@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/new_file.h"
+
 namespace platform {
 
 namespace {
@@ -12,6 +14,23 @@ std::function<void()>& OpenedHook() {
 }
 
 }  // namespace
+
+bool MakeArchiveLockFile(const std::string& path, const std::string& contents, bool* created,
+                         std::string* reason) {
+  std::string error;
+  switch (WriteNewFile(path, contents, &error)) {
+    case NewFileResult::kCreated:
+      *created = true;
+      return true;
+    case NewFileResult::kExists:
+      *created = false;
+      return true;
+    case NewFileResult::kFailed:
+      break;
+  }
+  *reason = path + ": " + error;
+  return false;
+}
 
 void SetArchiveLockOpenedHook(std::function<void()> hook) { OpenedHook() = std::move(hook); }
 

@@ -60,6 +60,13 @@ class ArchiveLock {
   bool created_ = false;
 };
 
+// The step of TryLock that makes the missing file at `path` whole, holding
+// `contents`. True when the path names a file now, made by this call
+// (`created`) or by another run first; false with the path and the reason
+// in `reason`.
+bool MakeArchiveLockFile(const std::string& path, const std::string& contents, bool* created,
+                         std::string* reason);
+
 // Test seam: runs in TryLock after the file is opened and before it is
 // locked, the moment at which another run may replace the file.
 void SetArchiveLockOpenedHook(std::function<void()> hook);

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/new_file.h"
-
 namespace platform {
 
 namespace {
@@ -48,18 +46,7 @@ int OpenOrCreate(const std::string& path, const std::string& contents, bool* cre
       *reason = path + ": " + std::strerror(errno);
       return -1;
     }
-    std::string error;
-    switch (WriteNewFile(path, contents, &error)) {
-      case NewFileResult::kCreated:
-        *created = true;
-        break;
-      case NewFileResult::kExists:
-        *created = false;
-        break;
-      case NewFileResult::kFailed:
-        *reason = path + ": " + error;
-        return -1;
-    }
+    if (!MakeArchiveLockFile(path, contents, created, reason)) return -1;
   }
   *reason = path + ": " + std::strerror(EEXIST);
   return -1;

@@ -1,6 +1,5 @@
 #include "platform/archive_lock.h"
 
-#include "platform/new_file.h"
 #include "platform/win32_text.h"
 
 namespace platform {
@@ -64,18 +63,7 @@ Opened OpenOrCreate(const std::string& path, const std::string& contents, HANDLE
       *reason = path + ": " + win32::SystemMessage(code);
       return Opened::kFailed;
     }
-    std::string error;
-    switch (WriteNewFile(path, contents, &error)) {
-      case NewFileResult::kCreated:
-        *created = true;
-        break;
-      case NewFileResult::kExists:
-        *created = false;
-        break;
-      case NewFileResult::kFailed:
-        *reason = path + ": " + error;
-        return Opened::kFailed;
-    }
+    if (!MakeArchiveLockFile(path, contents, created, reason)) return Opened::kFailed;
   }
   *reason = path + ": " + win32::SystemMessage(ERROR_FILE_EXISTS);
   return Opened::kFailed;

@@ -8,9 +8,7 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -29,13 +27,7 @@ namespace {
 using kestrel_testing::FileData;
 using kestrel_testing::HostileArchiveTest;
 namespace fs = boost::filesystem;
-using testing_support::HandlerCall;
-using testing_support::RecordingCreator;
-using testing_support::RecordingQuarantineHandler;
-using testing_support::RecordingReporter;
-using testing_support::RecordingValidator;
 using testing_support::ScopedLogCapture;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 using testing_support::ScopedUnprivileged;
 
@@ -80,50 +72,30 @@ TEST_F(HostileArchiveTest, RootThatCannotBeListedFailsTheRun) {
 }
 
 // A "FILEDATA.TXT" that the system will not hand out says nothing about
-// the patient: the folder is reported with 1 and stays where it is. The
-// file is locked away by its rights.
-TEST_F(HostileArchiveTest, FileDataLockedAwayByItsRightsLeavesTheFolderInPlace) {
-  const struct {
-    int data_type;
-    const char* error;
-  } cases[] = {{kes::FileData, "Permission denied"}, {kes::Journal, "Permission denied"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.data_type);
-    TempDir temp;
-    const fs::path root = temp.path() / "Archive";
-    fs::create_directories(root / "Quarantine");
-    WriteFile(root / "P.KXM/P1/img.dcm", "dicom");
-    WriteFile(root / "P.KXM/P1/FILEDATA.TXT", FileData("P1"));
-    auto validator = std::make_shared<RecordingValidator>();
-    auto reporter = std::make_shared<RecordingReporter>();
-    auto quarantine = std::make_shared<RecordingQuarantineHandler>();
-    kes::Migrator migrator(temp.Wide("Archive"), temp.Wide("Archive/Quarantine"), c.data_type);
-    migrator.SetCreator(std::make_shared<RecordingCreator>());
-    migrator.SetValidator(validator);
-    migrator.SetQuarantineHandler(quarantine);
-    migrator.SetReporter(reporter);
-    ScopedLogCapture log;
-    testing::internal::CaptureStdout();
-    fs::permissions(root / "P.KXM/P1/FILEDATA.TXT", fs::no_perms);
-    {
-      ScopedUnprivileged nobody(root);
-      ASSERT_TRUE(migrator.Run());
-    }
-    testing::internal::GetCapturedStdout();
+// the patient, whichever data type reads it: the folder is reported with 1
+// and stays where it is. The file is locked away by its rights.
+class UnreadableFileDataTest : public HostileArchiveTest, public testing::WithParamInterface<int> {};
 
-    ASSERT_EQ(reporter->calls.size(), 1u);
-    EXPECT_EQ(reporter->calls[0].code, 1);
-    EXPECT_EQ(reporter->calls[0].path, temp.Wide("Archive/P.KXM/P1"));
-    EXPECT_FALSE(reporter->calls[0].patient);
-    EXPECT_TRUE(quarantine->calls.empty());
-    EXPECT_TRUE(fs::exists(root / "P.KXM/P1/img.dcm"));
-    EXPECT_TRUE(fs::is_empty(root / "Quarantine"));
-    EXPECT_EQ(migrator.unfinished_folders(), 1);
-    EXPECT_TRUE(log.HasLine(
-        "ERROR", "Cannot read FILEDATA.TXT. path:" + temp.Utf8("Archive/P.KXM/P1/FILEDATA.TXT"),
-        c.error));
+TEST_P(UnreadableFileDataTest, FileDataLockedAwayByItsRightsLeavesTheFolderInPlace) {
+  MakePatientFolder("P.KXM/P1");
+  WriteFile(Fs("P.KXM/P1/FILEDATA.TXT"), FileData("P1"));
+  fs::permissions(Fs("P.KXM/P1/FILEDATA.TXT"), fs::no_perms);
+  ScopedLogCapture log;
+  {
+    ScopedUnprivileged nobody(temp_.path() / "Archive");
+    ASSERT_TRUE(Run(GetParam()));
   }
+
+  ExpectLeftForNextRun("P.KXM/P1");
+  EXPECT_TRUE(log.HasLine(
+      "ERROR", "Cannot read FILEDATA.TXT. path:" + temp_.Utf8("Archive/P.KXM/P1/FILEDATA.TXT"),
+      "Permission denied"));
 }
+
+INSTANTIATE_TEST_SUITE_P(DataTypes, UnreadableFileDataTest, testing::Values(kes::FileData, kes::Journal),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == kes::FileData ? "FileData" : "Journal");
+                         });
 
 // What only Linux lets lie in the place of "FILEDATA.TXT": each is refused
 // without being read (no hang on a FIFO, no endless device, no file outside

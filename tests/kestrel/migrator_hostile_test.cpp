@@ -50,14 +50,7 @@ TEST_F(HostileArchiveTest, FileDataThatCannotBeReadLeavesTheFolderInPlace) {
   ScopedLogCapture log;
   ASSERT_TRUE(Run(kes::Journal));
 
-  ASSERT_EQ(reporter_->calls.size(), 1u);
-  EXPECT_EQ(reporter_->calls[0].code, 1);
-  EXPECT_EQ(reporter_->calls[0].path, Path("P.KXM/P1"));
-  EXPECT_FALSE(reporter_->calls[0].patient);
-  EXPECT_TRUE(quarantine_->calls.empty());
-  EXPECT_TRUE(fs::exists(Fs("P.KXM/P1/img.dcm")));
-  EXPECT_TRUE(fs::is_empty(Fs("Quarantine")));
-  EXPECT_EQ(unfinished_, 1);
+  ExpectLeftForNextRun("P.KXM/P1");
   EXPECT_TRUE(log.HasLine("ERROR",
                           "Cannot read FILEDATA.TXT. path:" +
                               SystemUtf8(temp_, "Archive/P.KXM/P1/FILEDATA.TXT"),

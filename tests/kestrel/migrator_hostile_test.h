@@ -50,6 +50,19 @@ class HostileArchiveTest : public ::testing::Test {
     return ok;
   }
 
+  // The run's only folder was reported with 1 and stays where it is, for
+  // the next run.
+  void ExpectLeftForNextRun(const std::string& relative) const {
+    ASSERT_EQ(reporter_->calls.size(), 1u);
+    EXPECT_EQ(reporter_->calls[0].code, 1);
+    EXPECT_EQ(reporter_->calls[0].path, Path(relative));
+    EXPECT_FALSE(reporter_->calls[0].patient);
+    EXPECT_TRUE(quarantine_->calls.empty());
+    EXPECT_TRUE(boost::filesystem::exists(Fs(relative + "/img.dcm")));
+    EXPECT_TRUE(boost::filesystem::is_empty(Fs("Quarantine")));
+    EXPECT_EQ(unfinished_, 1);
+  }
+
   // The reported code of each path.
   std::map<std::wstring, int> Reported() const {
     std::map<std::wstring, int> codes;

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "support/system_error_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -130,6 +131,18 @@ TEST_F(ArchiveLockTest, RefusesAFolderInItsPlace) {
   EXPECT_EQ(lock.TryLock(path_, &error), ArchiveLockResult::kFailed);
   EXPECT_NE(error.find(".kestrel.lock"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(path_));
+}
+
+// A lock file that cannot be made is a failure that names it and gives the
+// system's reason, not one that only another run's file would explain.
+TEST_F(ArchiveLockTest, FailsWithTheReasonWhenTheFileCannotBeMade) {
+  const std::string path = temp_.Utf8("gone/.kestrel.lock");
+  std::string error;
+  ArchiveLock lock;
+  EXPECT_EQ(lock.TryLock(path, &error, "check"), ArchiveLockResult::kFailed);
+  EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+  EXPECT_NE(error.find(testing_support::PathNotFoundText()), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(temp_.path() / "gone"));
 }
 
 }  // namespace
