@@ -35,24 +35,80 @@ if ! command -v wine >/dev/null; then
   exit 127
 fi
 
+# KESTREL_WINE_OWN_PREFIX (set by CTest on the tests that change the
+# registry) runs the program in a copy of the suite's prepared prefix
+# (KESTREL_WINE_PREPARED_PREFIX, from scripts/wine-tests.sh) with a
+# wineserver of its own, stopped and removed when the program ends, so that
+# what it writes never reaches the prefix the other tests share. The
+# program is told by KESTREL_WINE_PRIVATE_REGISTRY.
+own=
+stop_own() {
+  WINEPREFIX=$own wineserver -k 2>/dev/null || true
+  WINEPREFIX=$own wineserver -w 2>/dev/null || true
+  rm -rf "$own"
+}
+if [ -n "${KESTREL_WINE_OWN_PREFIX:-}" ]; then
+  prepared=${KESTREL_WINE_PREPARED_PREFIX:-}
+  if [ -z "$prepared" ] || [ ! -d "$prepared" ]; then
+    say "cannot run $1 in a prefix of its own: no prepared prefix to copy (scripts/wine-tests.sh prepares one)"
+    exit 125
+  fi
+  if ! own=$(mktemp -d "$(dirname "$prepared")/own.XXXXXX" 2>&1); then
+    say "cannot run $1 in a prefix of its own: no folder for the copy: $own"
+    exit 125
+  fi
+  trap stop_own EXIT
+  # A signal ends the script through its EXIT trap, which stops the copy's
+  # wineserver: one left running would outlive the suite.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  if ! copied=$("$here/wine-prefix-copy.sh" "$prepared" "$own" 2>&1); then
+    say "cannot run $1 in a prefix of its own: copying $prepared failed: $copied"
+    exit 125
+  fi
+  export WINEPREFIX=$own HOME=$own/home KESTREL_WINE_PRIVATE_REGISTRY=1
+  # The server keeps the streams it started with: a file, not this
+  # script's output, which CTest reads to its end.
+  if ! wineserver -p >"$own/wineserver.log" 2>&1; then
+    say "cannot run $1 in a prefix of its own: its wineserver did not start: $(cat "$own/wineserver.log")"
+    exit 125
+  fi
+fi
+
+# In a copy, Wine runs in the background: a signal then ends this script at
+# once, and its EXIT trap stops the copy's wineserver with the program,
+# instead of waiting for a program that may never end.
+run_wine() {
+  if [ -z "$own" ]; then
+    wine "$@"
+    return
+  fi
+  wine "$@" 0<&0 &
+  wait $!
+}
+
 # The stand-in driver reads WINHOST_ROOT from that Unix environment too: a
 # program started without one gets a fresh machine folder, named to its
 # tests (as a Windows path on Wine's Z: drive) in KESTREL_WINE_WINHOST_ROOT
 # and removed when it ends. A caller that gives one judges the program's
 # exit status and output itself.
 if [ -n "${WINHOST_ROOT:-}" ]; then
-  exec wine "$@"
+  if [ -z "$own" ]; then exec wine "$@"; fi
+  status=0
+  run_wine "$@" || status=$?
+  exit "$status"
 fi
 machine_parent=${TMPDIR:-/tmp}
 if ! machine=$(mktemp -d "$machine_parent/kestrel-test-winhost-XXXXXX" 2>&1); then
   say "cannot run $1: no machine folder could be made in $machine_parent: $machine"
   exit 125
 fi
-trap 'rm -rf "$machine"' EXIT
+trap 'rm -rf "$machine"; if [ -n "$own" ]; then stop_own; fi' EXIT
 export WINHOST_ROOT=$machine KESTREL_WINE_WINHOST_ROOT="Z:$machine"
 
 status=0
-wine "$@" || status=$?
+run_wine "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   # Wine's own lines above say why when it could not start the program. A
   # Windows exit code reaches Linux as its low byte (-1 as 255); a shell

@@ -3,13 +3,21 @@
 # one wineserver kept alive for all its test programs (so that each starts
 # in well under a second), stopped at the end whatever the outcome.
 #   scripts/wine-tests.sh BUILD_DIR [ctest arguments...]
+#
+# The prefix as prepared is also kept aside, never run in: the tests that
+# set the registry's values run in copies of it, each with its own
+# wineserver (scripts/wine-run.sh, KESTREL_WINE_OWN_PREFIX).
 set -euo pipefail
 
 . "$(dirname "$0")/wine-no-aslr.sh"
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 shift
-prefix=$(mktemp -d "$build/wineprefix.XXXXXX")
-export WINEPREFIX=$prefix
+run=$(mktemp -d "$build/wineprefix.XXXXXX")
+prefix=$run/shared
+prepared=$run/prepared
+mkdir "$prefix" "$prepared"
+export WINEPREFIX=$prefix KESTREL_WINE_PREPARED_PREFIX=$prepared
 # Wine's own errors only, as scripts/wine-run.sh keeps them.
 export WINEDEBUG=${WINEDEBUG:--all,err+all}
 # Wine's recycle bin is the freedesktop trash in the Unix user's home: a
@@ -21,10 +29,16 @@ unset DISPLAY WAYLAND_DISPLAY
 # Every test program gets a machine folder of its own (scripts/wine-run.sh).
 unset WINHOST_ROOT
 
+# The wineservers of copies whose wine-run.sh was killed before it could
+# stop them are stopped here too.
 stop() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$prefix"
+  local own
+  for own in "$prefix" "$run"/own.*; do
+    [ -d "$own" ] || continue
+    WINEPREFIX=$own wineserver -k 2>/dev/null || true
+    WINEPREFIX=$own wineserver -w 2>/dev/null || true
+  done
+  rm -rf "$run"
 }
 trap stop EXIT
 
@@ -47,5 +61,15 @@ prepare wineboot -i
 # ends at once.
 prepare wine reg add 'HKLM\Software\Classes\txtfile\shell\open\command' /ve /t REG_EXPAND_SZ \
   /d '%SystemRoot%\system32\cmd.exe /c exit' /f
+# The wineserver writes the registry's files when it stops; the copy is
+# taken then, and the suite's server started again.
+prepare wineserver -k
+prepare wineserver -w
+prepare "$here/wine-prefix-copy.sh" "$prefix" "$prepared"
+prepare wineserver -p
+# The system's services start with a server's first program and live as
+# long as the server: started here, they keep the log open, not the output
+# of the first test, which CTest would wait on to the suite's end.
+prepare wine cmd /c exit
 cd "$build"
 ctest --output-on-failure "$@"

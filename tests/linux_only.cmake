@@ -22,13 +22,11 @@ set(linux_only_tests_tabulix_tool_tests
   # A file size limit on the child (setrlimit), Linux's way to make a write
   # fail as on a full disk.
   FaultsTest.AnAddWhoseWriteFailsIsAFailedAdd
-  # The Linux stand-ins the tests set up: the registry's file under
-  # WINHOST_ROOT, the freedesktop trash under XDG_DATA_HOME, the ANSI code
-  # page of WINHOST_ACP (on Windows the system's own).
-  FileDataTest.BrackwellRootWhenItIsAString
+  # The Linux stand-ins the tests set up: the freedesktop trash under
+  # XDG_DATA_HOME, the ANSI code page of WINHOST_ACP (on Windows the
+  # system's own). (The registry's values run in both builds:
+  # own_wine_prefix.cmake.)
   FileDataTest.KanjiInTheAnsiCodePage
-  OpenCheckTest.KelvaseTurnsTheCheckOff
-  OpenCheckTest.TheCheckLooksUnderTheBrackwellRoot
   FaultsTest.DeleteSendsThePatientFolderToTheTrash
   FaultsTest.PlainArgumentsTheCodePageCannotHoldAreRefused
   AnsiText.TrimRightNeverSplitsADoubleByteCharacter
@@ -65,7 +63,10 @@ set(linux_only_tests_kestrel_entry_tests
   # Windows removes no folder that is a process's current folder.
   ArchiveRootTest.RelativeRootInAVanishedCurrentFolderThrows
   KestrelCommandLineTest.AnUnhandledErrorEndsTheRunWithMinusOne
-  # Mapped drives read from the registry's file under WINHOST_ROOT.
+  # Mapped drives read from the registry's file under WINHOST_ROOT. Windows
+  # asks the network provider (WNetGetConnectionW), which under Wine names
+  # a remote share only for a drive on a network file system (SMB, NFS)
+  # mounted on the host, and never reads the user's Network key.
   ArchiveRootUncTest.OnlyARootOnAMappedDriveChanges
   KestrelCommandLineTest.TheRunGetsTheUncFormOfARootOnAMappedDrive
   # The program run with a pseudo-terminal for its standard input.

@@ -4,6 +4,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "support/machine_registry_file.h"
 #include "tabulix/support/tabulix_run.h"
 
 namespace {
@@ -70,8 +71,8 @@ TEST_F(FileDataTest, KanjiInTheAnsiCodePage) {
 
 TEST_F(FileDataTest, BrackwellRootWhenItIsAString) {
   const std::string root = machine_.Path("patients");
-  machine_.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=\"" +
-                       root + "\"\r\n");
+  machine_.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=" +
+                       testing_support::RegistryString(root) + "\r\n");
   ASSERT_EQ(Run(WithId("B7", "Brun", "")).code, 0);
   EXPECT_EQ(machine_.Read("patients/B7/FILEDATA.TXT"),
             "[Patient file]\r\nNUMERO=B7\r\nNOM=Brun\r\nPRENOM=\r\nEXTNUM=B7\r\n");
@@ -93,8 +94,8 @@ TEST_F(FileDataTest, BrackwellRootWhenItIsAString) {
 }
 
 TEST_F(FileDataTest, OnlyTheLastLevelOfTheRootIsCreated) {
-  machine_.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=\"" +
-                       machine_.Path("missing/patients") + "\"\r\n");
+  machine_.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=" +
+                       testing_support::RegistryString(machine_.Path("missing/patients")) + "\r\n");
   const RunResult run = Run(WithId("B7", "Brun", ""));
   EXPECT_EQ(run.out, "B7\n");  // the add stands without its file
   EXPECT_EQ(run.code, 0);
@@ -195,8 +196,8 @@ TEST_F(OpenCheckTest, KelvaseTurnsTheCheckOff) {
 
 TEST_F(OpenCheckTest, TheCheckLooksUnderTheBrackwellRoot) {
   const std::string root = machine_.Path("patients");
-  machine_.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=\"" +
-                       root + "\"\r\n");
+  machine_.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=" +
+                       testing_support::RegistryString(root) + "\r\n");
   ASSERT_EQ(Run({"-i"}).code, 0);  // first file missing there: all written
   EXPECT_TRUE(machine_.Exists("patients/A1/FILEDATA.TXT"));
   EXPECT_TRUE(machine_.Exists("patients/B1/FILEDATA.TXT"));

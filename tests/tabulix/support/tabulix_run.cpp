@@ -3,6 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include "platform/c4/c4dll.h"
+#include "support/machine_registry_file.h"
 #include "tabulix/patient_layout.h"
 
 namespace tabulix_test {
@@ -41,8 +42,7 @@ void TabulixMachine::CreateTable() {
 }
 
 void TabulixMachine::SetRegistry(const std::string& body) const {
-  testing_support::WriteFile(dir_.path() / "winhost" / "registry.reg",
-                             "Windows Registry Editor Version 5.00\r\n\r\n" + body);
+  testing_support::SetMachineRegistry(dir_.path() / "winhost", body);
 }
 
 std::vector<std::string> TabulixMachine::Environment(bool table_env) const {

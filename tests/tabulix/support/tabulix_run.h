@@ -45,7 +45,8 @@ class TabulixMachine {
   // Gives "HV_TABULIX" this value instead of TablePath().
   void SetTableVariable(const std::string& value) { table_variable_ = value; }
 
-  // Writes the registry file (REGEDIT5 text, UTF-8) with `body` after the header.
+  // Sets the registry the tool reads to `body`, regedit's export text
+  // after its header (support/machine_registry_file.h).
   void SetRegistry(const std::string& body) const;
 
   std::string TablePath() const { return dir_.Utf8("data/PATIENTS.DBF"); }
