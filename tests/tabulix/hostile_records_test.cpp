@@ -143,6 +143,19 @@ const char* const kNotOwn = " names files that are not the table's own";
 const std::vector<std::string> kInfo = {"-i"};
 const std::vector<std::string> kAdd = WithId("Z0000001", "Zola");
 const char* const kNotRecord = " is not a progress record of this tool";
+const std::vector<std::string> kGet = {"-g", "M0000001"};
+
+// Files of a user that a staged file's name of the earlier format matches,
+// and a staged file left in each patient's folder.
+const std::vector<std::string> kUsersFiles = {"PATIENTS.CDX.backup", "M.KXM/M0000001/FILEDATA.TXT.before",
+                                              "B.KXM/B0000001/FILEDATA.TXT.before"};
+const std::vector<std::string> kStagedFiles = {"M.KXM/M0000001/FILEDATA.TXT.tabulix-staged-a1",
+                                               "B.KXM/B0000001/FILEDATA.TXT.tabulix-staged-b2"};
+
+// An add's record of the earlier format, made on a table of `rows` rows.
+Placing EarlierAdd(int rows) {
+  return Bytes("tabulix progress record 1\nkind=write\nstage=add\nrows=" + std::to_string(rows) + "\nend\n");
+}
 
 std::vector<HostileCase> HostileCases() {
   return {
@@ -202,6 +215,18 @@ std::vector<HostileCase> HostileCases() {
        kNotRecord},
       {"more rows than the table holds", Record("kind=write\nstage=add\nrows=3\n"), kInfo, 1, "TABULIX.JOURNAL",
        " tells of more rows than the table holds"},
+      {"an add to a smaller table, earlier format", With(kUsersFiles, EarlierAdd(0)), kGet, 1, "TABULIX.JOURNAL",
+       " tells of fewer rows than the table holds"},
+      {"an add cut after its row, earlier format", With(kUsersFiles, EarlierAdd(1)), kGet, 0, nullptr, "",
+       {"data/PATIENTS.CDX.backup", "data/B.KXM/B0000001/FILEDATA.TXT.before"}},
+      {"an add cut before its row, earlier format", With(kUsersFiles, EarlierAdd(2)), kGet, 0, nullptr, "",
+       {"data/PATIENTS.CDX.backup"}},
+      {"an add to a larger table, earlier format", With(kUsersFiles, EarlierAdd(3)), kGet, 1, "TABULIX.JOURNAL",
+       " tells of more rows than the table holds"},
+      {"an add followed by another program's", With(kStagedFiles, Record("kind=write\nstage=add\nrows=0\n")), kGet,
+       0, nullptr, "", {"data/M.KXM/M0000001/FILEDATA.TXT.tabulix-staged-a1"}},
+      {"an add cut after its row", With(kStagedFiles, Record("kind=write\nstage=add\nrows=1\n")), kGet, 0, nullptr,
+       "", {"data/B.KXM/B0000001/FILEDATA.TXT.tabulix-staged-b2"}},
       {"a number that is a path", Record("kind=write\nstage=delete\nnumber=../../victim.txt\n"), kInfo, 1,
        "TABULIX.JOURNAL", kNotRecord},
       {"a number that names a device", Record("kind=write\nstage=update\nnumber=CON\n"), kInfo, 1,
