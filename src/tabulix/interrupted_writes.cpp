@@ -9,7 +9,6 @@
 #include "base/string_util.h"
 #include "platform/c4/kill_point.h"
 #include "platform/file_name_case.h"
-#include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/conversion_mend.h"
 #include "tabulix/file_data.h"
@@ -123,10 +122,7 @@ int PatientTable::FinishRecordedWrite(const tabulix::TableJournal& journal, std:
     } else if (journal.stage == "delete" && HasDeletedRowOnly(journal.number)) {
       // The row is deleted: its patient folder goes, as the delete would.
       patient_.numero = journal.number;
-      const std::string folder = tabulix::PatientFolderPath(GetPatientFolderRoot(), journal.number);
-      if (!folder.empty() && tabulix::FolderExists(folder) && !platform::MoveToRecycleBin(folder, error)) {
-        return -1;
-      }
+      if (!MovePatientFolderToTrash(error)) return -1;
     }
   }
   return tabulix::RemoveJournal(files.folder, error) ? 0 : -1;
@@ -150,7 +146,9 @@ bool PatientTable::HasDeletedRowOnly(const std::string& number) {
 // cut write of it left beside it.
 bool PatientTable::MendPatientFile(bool earlier_too, std::string* error) {
   const std::string folder = tabulix::PatientFolderPath(GetPatientFolderRoot(), patient_.numero);
-  if (!folder.empty() && tabulix::FolderExists(folder)) {
+  // A folder that leads outside is left to the write below to refuse.
+  if (!folder.empty() && tabulix::FolderExists(folder) &&
+      tabulix::CheckFolderInside(PatientTree(), folder, nullptr)) {
     tabulix::FileOps ops;
     const std::string name = platform::FindEntryIgnoringCase(folder, kPatientFileName);
     if (!tabulix::RemoveStagedFiles(folder, name, ops, error, earlier_too)) return false;

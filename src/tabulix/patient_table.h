@@ -123,6 +123,13 @@ class PatientTable {
   bool MemoReadFailed();
   void ResetRecord() { patient_ = CPatient(); }
   std::string TableFileName() const;
+  bool HasRegistryRoot() const;
+  // The folder every patient folder must lie in, links resolved: the
+  // "Brackwell" folder when the registry names one, else the table's.
+  std::string PatientTree() const;
+  // Moves the current record's patient folder to the trash; true when it
+  // is gone or was never there.
+  bool MovePatientFolderToTrash(std::string* error);
 
   long record_count_ = -1;
   Context4 context_;

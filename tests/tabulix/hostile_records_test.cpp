@@ -152,6 +152,18 @@ const std::vector<std::string> kUsersFiles = {"PATIENTS.CDX.backup", "M.KXM/M000
 const std::vector<std::string> kStagedFiles = {"M.KXM/M0000001/FILEDATA.TXT.tabulix-staged-a1",
                                                "B.KXM/B0000001/FILEDATA.TXT.tabulix-staged-b2"};
 
+const char* const kUpdate = "kind=write\nstage=update\nnumber=M0000001\n";
+
+// The letter folder of M0000001 made a link to a folder outside, where a
+// user's file has the name of a staged patient file.
+Placing LetterFolderOutside(const Placing& placing) {
+  return [=](const TabulixMachine& machine) {
+    Write(machine, "outside/M0000001/FILEDATA.TXT.tabulix-staged-u1", "a user's file");
+    fs::remove_all(machine.Path("data/M.KXM"));
+    return tabulix_test::MakeLink(machine.Path("outside"), machine.Path("data/M.KXM")) && placing(machine);
+  };
+}
+
 // An add's record of the earlier format, made on a table of `rows` rows.
 Placing EarlierAdd(int rows) {
   return Bytes("tabulix progress record 1\nkind=write\nstage=add\nrows=" + std::to_string(rows) + "\nend\n");
@@ -233,6 +245,8 @@ std::vector<HostileCase> HostileCases() {
        "TABULIX.JOURNAL", kNotRecord},
       {"a number in another letter case", Record("kind=write\nstage=delete\nnumber=b0000001\n"), kInfo, 0,
        nullptr, ""},
+      {"a patient's letter folder that leads outside", LetterFolderOutside(Record(kUpdate)), kInfo, 1, "M.KXM",
+       ": it leads outside"},
   };
 }
 
