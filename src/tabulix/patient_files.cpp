@@ -91,11 +91,13 @@ bool PatientTable::CheckFileDataFiles() {
   }
   // The files are staged under one fixed name per folder, which only a run
   // that holds the table alone may use: a reader writes them as a writer
-  // would, and then opens the table again as a reader.
+  // would, and then opens the table again as a reader. A reader that may
+  // not write the table leaves them to one that may, saying nothing: its
+  // own command needs no write.
   table_.Close();
   CODE4* code = context_.Code();
   code->readOnly = 0;
-  const int opened = OpenTable();
+  const int opened = OpenTable(false);
   code->readOnly = 1;
   // Looked at again under the lock: another run may have written them, or
   // been cut short in a change that the next open mends first.

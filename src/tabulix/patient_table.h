@@ -80,7 +80,8 @@ class PatientTable {
   CPatient& record() { return patient_; }
 
  private:
-  int OpenTable();
+  // `say_why`: a failure is reported on standard error.
+  int OpenTable(bool say_why = true);
   int OpenCurrentTable();
   // Finishes or undoes the change of the table that a run cut short left
   // recorded beside it. 0, or -1 with the reason when it cannot.
