@@ -33,7 +33,13 @@ set(linux_only_tests_tabulix_tool_tests
   # Names that differ in letter case only, which a case-blind file system
   # takes for one.
   FileDataTest.FoldersAndFileAreFoundInAnyLetterCase
-  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase)
+  OpenCheckTest.TheCheckWritesIntoFoldersOfAnyLetterCase
+  # Letter and patient folders that are links, which Wine cannot make.
+  FileDataLinks.NothingIsWrittenThroughAFolderLeadingOutside
+  # A table its user may read but not write: rights that stop the process,
+  # shown by switching to "nobody" (Wine as the superuser writes a file
+  # whose read-only attribute is set).
+  OpenReadOnly.OnlyWhatMustChangeTheTableFails)
 
 # Special files (named pipes, links, links to /dev/full and /dev/zero),
 # permission faults shown by switching to "nobody", names that are no

@@ -1,10 +1,12 @@
 #pragma once
 
-// Reading a small file that lies inside a folder tree the system does not
-// trust (an archive on a file server): only a regular file is read, never
-// through a link that leads out of the tree, and never more than a bound.
-// Whatever lies in the file's place (a FIFO, a device, a link to either, a
-// huge file) neither blocks the reader nor fills its memory. Paths are UTF-8.
+// Files and folders inside a folder tree the system does not trust (an
+// archive on a file server, folders other users may make links in). A small
+// file is read only when it is a regular file, never through a link that
+// leads out of the tree, and never more than a bound: whatever lies in the
+// file's place (a FIFO, a device, a link to either, a huge file) neither
+// blocks the reader nor fills its memory. A folder is written in only when
+// it still lies inside the tree once every link is resolved. Paths are UTF-8.
 
 #include <cstddef>
 #include <string>
@@ -27,5 +29,10 @@ enum class ContainedRead {
 // gets a short text for every other result.
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error);
+
+// Whether the folder `path` lies inside `root` (itself or below it), every
+// link on the way to either and in their places resolved. False when
+// either cannot be resolved.
+bool FolderLiesInside(const std::string& root, const std::string& path);
 
 }  // namespace platform

@@ -97,6 +97,10 @@ int OpenInside(const std::string& root, const std::string& path, ContainedRead* 
 
 }  // namespace
 
+bool FolderLiesInside(const std::string& root, const std::string& path) {
+  return IsWithin(RealPath(root), RealPath(path));
+}
+
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error) {
   ContainedRead refusal = ContainedRead::kUnreadable;

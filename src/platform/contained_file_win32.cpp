@@ -52,6 +52,10 @@ bool IsWithin(const std::wstring& folder, const std::wstring& path) {
 
 }  // namespace
 
+bool FolderLiesInside(const std::string& root, const std::string& path) {
+  return IsWithin(FinalFolderPath(root), FinalFolderPath(path));
+}
+
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error) {
   // Without backup semantics a folder does not open (it is told by its

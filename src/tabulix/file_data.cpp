@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/c4/raw_file.h"
+#include "platform/contained_file.h"
 #include "platform/file_name_case.h"
 #include "platform/file_system.h"
 #include "tabulix/argument_checks.h"
@@ -92,6 +93,12 @@ std::string FileDataText(const CPatient& patient) {
 
 bool FolderExists(const std::string& path) { return IsFolder(path); }
 
+bool CheckFolderInside(const std::string& tree, const std::string& path, std::string* error) {
+  if (platform::FolderLiesInside(tree, path)) return true;
+  if (error) *error = "cannot use " + path + ": it leads outside " + tree;
+  return false;
+}
+
 std::string PatientFolderPath(const std::string& root, const std::string& number) {
   if (!IsUsablePatientNumber(number)) return std::string();
   return PathInFolder(root, platform::FindEntryIgnoringCase(root, TrimRight(number)));
@@ -103,14 +110,18 @@ bool PatientFileExists(const std::string& root, const std::string& number) {
   return Exists(PathInFolder(folder, platform::FindEntryIgnoringCase(folder, kPatientFileName)));
 }
 
-bool WritePatientFile(const std::string& root, const std::string& number, const std::string& text,
-                      std::string* error) {
+bool WritePatientFile(const std::string& tree, const std::string& root, const std::string& number,
+                      const std::string& text, std::string* error) {
   const std::string folder = PatientFolderPath(root, number);
   if (folder.empty()) {
     if (error) *error = "the patient number \"" + number + "\" cannot name a folder";
     return false;
   }
-  if (!EnsureFolder(root, error) || !EnsureFolder(folder, error)) return false;
+  // Each level is looked at before anything is made inside it.
+  if (!EnsureFolder(root, error) || !CheckFolderInside(tree, root, error) || !EnsureFolder(folder, error) ||
+      !CheckFolderInside(tree, folder, error)) {
+    return false;
+  }
   // Written beside the file, on disk, then renamed over it: a reader finds
   // the old file or the new one, never a part.
   const std::string target = PathInFolder(folder, platform::FindEntryIgnoringCase(folder, kPatientFileName));

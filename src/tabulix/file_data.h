@@ -32,17 +32,23 @@ std::string PatientFolderPath(const std::string& root, const std::string& number
 // Whether `path` names a folder.
 bool FolderExists(const std::string& path);
 
+// Whether the folder at `path` lies inside `tree` once every link is
+// resolved: the patient folders of a table are written only there. False,
+// with the reason in `error` (when given), when it leads outside.
+bool CheckFolderInside(const std::string& tree, const std::string& path, std::string* error);
+
 // Whether the patient file of `number` exists in `root` (names in any
 // letter case).
 bool PatientFileExists(const std::string& root, const std::string& number);
 
 // Writes `text` as the patient file of `number` in `root`, creating the
-// root (its last level only) and the patient folder when missing. The text
-// goes to a temporary file in the patient folder first, which then replaces
-// the old file under the name that file has; a failure leaves the old file
-// as it was and no temporary file. False, with the reason in `error`, when
-// the file was not written.
-bool WritePatientFile(const std::string& root, const std::string& number, const std::string& text,
-                      std::string* error);
+// root (its last level only) and the patient folder when missing; neither
+// may lead outside `tree` (CheckFolderInside). The text goes to a
+// temporary file in the patient folder first, which then replaces the old
+// file under the name that file has; a failure leaves the old file as it
+// was and no temporary file. False, with the reason in `error`, when the
+// file was not written.
+bool WritePatientFile(const std::string& tree, const std::string& root, const std::string& number,
+                      const std::string& text, std::string* error);
 
 }  // namespace tabulix

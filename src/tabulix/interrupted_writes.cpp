@@ -9,7 +9,6 @@
 #include "base/string_util.h"
 #include "platform/c4/kill_point.h"
 #include "platform/file_name_case.h"
-#include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/conversion_mend.h"
 #include "tabulix/file_data.h"
@@ -70,11 +69,40 @@ int PatientTable::MendInterruptedWrite(std::string* error) {
   return result < 0 ? -1 : 0;
 }
 
+namespace {
+
+// An add's record holds the row count before it. The add appended at most
+// one row, under the exclusive lock, and no run of this tool packs the
+// table: fewer rows never follow from it. More than one row more means
+// that another program appended since; a record of today's format still
+// names the add's own row, the one right after the count, while the
+// earlier format's mend removes files by the pattern of their names alone,
+// which only the add's own count vouches for.
+bool RowCountAgrees(const tabulix::TableJournal& journal, long count, const std::string& folder,
+                    std::string* error) {
+  if (journal.stage != "add") return true;
+  const char* disagreeing = nullptr;
+  if (count < journal.rows) {
+    disagreeing = " tells of more rows than the table holds";
+  } else if (journal.version == 1 && count - journal.rows > 1) {
+    disagreeing = " tells of fewer rows than the table holds";
+  }
+  if (disagreeing == nullptr) return true;
+  *error = tabulix::JournalPath(folder) + disagreeing + ": move it away";
+  return false;
+}
+
+}  // namespace
+
 int PatientTable::FinishRecordedWrite(const tabulix::TableJournal& journal, std::string* error) {
   DATA4* data = table_.Handle();
   const tabulix::TableFiles files = tabulix::FindTableFiles(TableFileName());
   tabulix::FileOps ops;
   const bool earlier = journal.version == 1;
+  // Before anything is removed: a record the table disagrees with is left
+  // as it is, with everything it names.
+  const long count = d4recCountDo2(data);
+  if (!RowCountAgrees(journal, count, files.folder, error)) return -1;
   if (!tabulix::RemoveStagedFiles(files.folder, files.cdx.substr(files.folder.size() + 1), ops, error, earlier)) {
     return -1;
   }
@@ -83,15 +111,8 @@ int PatientTable::FinishRecordedWrite(const tabulix::TableJournal& journal, std:
     *error = error4text(context_.Code());
     return -1;
   }
-  const long count = d4recCountDo2(data);
-  if (journal.stage == "add" && journal.rows > count) {
-    *error = tabulix::JournalPath(files.folder) + " tells of more rows than the table holds: move it away";
-    return -1;
-  }
   if (journal.stage == "add") {
-    for (long record = journal.rows + 1; record <= count; ++record) {
-      if (LoadUsableRow(record) && !MendPatientFile(earlier, error)) return -1;
-    }
+    if (journal.rows < count && LoadUsableRow(journal.rows + 1) && !MendPatientFile(earlier, error)) return -1;
   } else {
     long match = 0;
     if (CountExactMatches(journal.number, &match) > 0) {
@@ -101,10 +122,7 @@ int PatientTable::FinishRecordedWrite(const tabulix::TableJournal& journal, std:
     } else if (journal.stage == "delete" && HasDeletedRowOnly(journal.number)) {
       // The row is deleted: its patient folder goes, as the delete would.
       patient_.numero = journal.number;
-      const std::string folder = tabulix::PatientFolderPath(GetPatientFolderRoot(), journal.number);
-      if (!folder.empty() && tabulix::FolderExists(folder) && !platform::MoveToRecycleBin(folder, error)) {
-        return -1;
-      }
+      if (!MovePatientFolderToTrash(error)) return -1;
     }
   }
   return tabulix::RemoveJournal(files.folder, error) ? 0 : -1;
@@ -128,7 +146,9 @@ bool PatientTable::HasDeletedRowOnly(const std::string& number) {
 // cut write of it left beside it.
 bool PatientTable::MendPatientFile(bool earlier_too, std::string* error) {
   const std::string folder = tabulix::PatientFolderPath(GetPatientFolderRoot(), patient_.numero);
-  if (!folder.empty() && tabulix::FolderExists(folder)) {
+  // A folder that leads outside is left to the write below to refuse.
+  if (!folder.empty() && tabulix::FolderExists(folder) &&
+      tabulix::CheckFolderInside(PatientTree(), folder, nullptr)) {
     tabulix::FileOps ops;
     const std::string name = platform::FindEntryIgnoringCase(folder, kPatientFileName);
     if (!tabulix::RemoveStagedFiles(folder, name, ops, error, earlier_too)) return false;

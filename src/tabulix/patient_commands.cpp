@@ -3,9 +3,7 @@
 #include <iostream>
 
 #include "platform/c4/kill_point.h"
-#include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
-#include "tabulix/file_data.h"
 #include "tabulix/patient_table.h"
 
 namespace {
@@ -133,12 +131,9 @@ int PatientTable::DeletePatient() {
     ShowWriteError("ERROR : File not deleted");
     return 1;
   }
-  const std::string folder =
-      tabulix::PatientFolderPath(GetPatientFolderRoot(), patient_.numero);
   std::string error;
   C4_KILL_POINT("patient-folder-remove");
-  if (!folder.empty() && tabulix::FolderExists(folder) &&
-      !platform::MoveToRecycleBin(folder, &error)) {
+  if (!MovePatientFolderToTrash(&error)) {
     Refuse("the patient folder stays: " + error);
     d4recall(data);
     d4flush(data);

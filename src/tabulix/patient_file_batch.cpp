@@ -44,7 +44,7 @@ bool PatientFileBatch::Listing::Find(const std::string& name, std::string* found
 PatientFileBatch::Listing* PatientFileBatch::Listed(const std::string& root, std::string* error) {
   auto known = roots_.find(root);
   if (known != roots_.end()) return &known->second;
-  if (!EnsureFolder(root, error)) return nullptr;
+  if (!EnsureFolder(root, error) || !CheckFolderInside(tree_, root, error)) return nullptr;
   std::vector<platform::ListedEntry> entries;
   if (!platform::ListFolder(root, entries, error)) return nullptr;
   Listing& listing = roots_[root];
@@ -69,6 +69,9 @@ bool PatientFileBatch::Write(const std::string& root, const std::string& number,
     listing->Add(name);
   } else if (!FolderExists(folder)) {
     if (error) *error = "cannot use " + folder + ": " + std::make_error_code(std::errc::not_a_directory).message();
+    return false;
+  } else if (!CheckFolderInside(tree_, folder, error)) {
+    // A folder made above lies in its root; one found there may be a link.
     return false;
   }
   // A folder just made holds no file under another letter case.

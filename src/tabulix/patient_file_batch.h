@@ -12,12 +12,17 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tabulix {
 
 class PatientFileBatch {
  public:
+  // Every folder the batch writes in must lie inside `tree`, as for
+  // WritePatientFile.
+  explicit PatientFileBatch(std::string tree) : tree_(std::move(tree)) {}
+
   // As WritePatientFile, without the flush.
   bool Write(const std::string& root, const std::string& number, const std::string& text,
              std::string* error);
@@ -38,6 +43,7 @@ class PatientFileBatch {
 
   Listing* Listed(const std::string& root, std::string* error);
 
+  std::string tree_;
   std::map<std::string, Listing> roots_;
   std::vector<std::string> written_;  // files and new folders, for a file-by-file flush
 };

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/file_name_case.h"
+#include "platform/recycle_bin.h"
 #include "tabulix/ansi_text.h"
 #include "tabulix/argument_checks.h"
 #include "tabulix/patient_layout.h"
@@ -13,15 +14,30 @@
 #include "tabulix/patient_table.h"
 #include "tabulix/registry_values.h"
 
-std::string PatientTable::GetPatientFolderRoot() const {
+bool PatientTable::HasRegistryRoot() const {
   if (!root_read_) {
     has_root_ = tabulix::ReadPatientFolderRoot(&root_);
     root_read_ = true;
   }
-  if (has_root_) return root_;
+  return has_root_;
+}
+
+std::string PatientTable::GetPatientFolderRoot() const {
+  if (HasRegistryRoot()) return root_;
   if (!tabulix::IsUsablePatientNumber(patient_.numero)) return std::string();
   const std::string bucket = std::string(1, patient_.numero[0]) + ".KXM";
   return folder_ + platform::FindEntryIgnoringCase(folder_, bucket);
+}
+
+std::string PatientTable::PatientTree() const { return HasRegistryRoot() ? root_ : folder_; }
+
+// The folder goes whole, as an entry of its root: one that is a link goes
+// as the link, but nothing is moved out of a root that leads elsewhere.
+bool PatientTable::MovePatientFolderToTrash(std::string* error) {
+  const std::string root = GetPatientFolderRoot();
+  const std::string folder = tabulix::PatientFolderPath(root, patient_.numero);
+  if (folder.empty() || !tabulix::FolderExists(folder)) return true;
+  return tabulix::CheckFolderInside(PatientTree(), root, error) && platform::MoveToRecycleBin(folder, error);
 }
 
 namespace {
@@ -37,7 +53,7 @@ bool PatientTable::WriteFileData() {
   const std::string root = GetPatientFolderRoot();
   if (root.empty()) return false;
   std::string error;
-  if (tabulix::WritePatientFile(root, patient_.numero, tabulix::FileDataText(patient_), &error)) {
+  if (tabulix::WritePatientFile(PatientTree(), root, patient_.numero, tabulix::FileDataText(patient_), &error)) {
     return true;
   }
   return NotWritten(patient_.numero, error);
@@ -75,11 +91,13 @@ bool PatientTable::CheckFileDataFiles() {
   }
   // The files are staged under one fixed name per folder, which only a run
   // that holds the table alone may use: a reader writes them as a writer
-  // would, and then opens the table again as a reader.
+  // would, and then opens the table again as a reader. A reader that may
+  // not write the table leaves them to one that may, saying nothing: its
+  // own command needs no write.
   table_.Close();
   CODE4* code = context_.Code();
   code->readOnly = 0;
-  const int opened = OpenTable();
+  const int opened = OpenTable(false);
   code->readOnly = 1;
   // Looked at again under the lock: another run may have written them, or
   // been cut short in a change that the next open mends first.
@@ -99,7 +117,7 @@ void PatientTable::WriteEveryPatientFile(long first) {
   // flush; the first patient's file is written only after it: until then
   // a cut or a power cut leaves it missing, and the next open writes them
   // all again, taking over what the cut left staged.
-  tabulix::PatientFileBatch batch;
+  tabulix::PatientFileBatch batch(PatientTree());
   std::string error;
   for (long record = first + 1; record <= count; ++record) {
     if (!LoadUsableRow(record)) continue;
@@ -115,7 +133,7 @@ void PatientTable::WriteEveryPatientFile(long first) {
     return;
   }
   if (!LoadUsableRow(first)) return;
-  tabulix::PatientFileBatch last;
+  tabulix::PatientFileBatch last(PatientTree());
   const std::string root = GetPatientFolderRoot();
   if (root.empty()) return;
   if (!last.Write(root, patient_.numero, tabulix::FileDataText(patient_), &error) || !last.Finish(&error)) {

@@ -80,7 +80,8 @@ class PatientTable {
   CPatient& record() { return patient_; }
 
  private:
-  int OpenTable();
+  // `say_why`: a failure is reported on standard error.
+  int OpenTable(bool say_why = true);
   int OpenCurrentTable();
   // Finishes or undoes the change of the table that a run cut short left
   // recorded beside it. 0, or -1 with the reason when it cannot.
@@ -123,6 +124,13 @@ class PatientTable {
   bool MemoReadFailed();
   void ResetRecord() { patient_ = CPatient(); }
   std::string TableFileName() const;
+  bool HasRegistryRoot() const;
+  // The folder every patient folder must lie in, links resolved: the
+  // "Brackwell" folder when the registry names one, else the table's.
+  std::string PatientTree() const;
+  // Moves the current record's patient folder to the trash; true when it
+  // is gone or was never there.
+  bool MovePatientFolderToTrash(std::string* error);
 
   long record_count_ = -1;
   Context4 context_;

@@ -80,22 +80,23 @@ int PatientTable::Open() {
 
 std::string PatientTable::TableFileName() const { return folder_ + base_name_; }
 
-int PatientTable::OpenTable() {
+int PatientTable::OpenTable(bool say_why) {
+  auto fail = [say_why](int result, const std::string& why) {
+    if (say_why) Report(why);
+    return result;
+  };
   const tabulix::TableFiles files = tabulix::FindTableFiles(TableFileName());
   if (!tabulix::FileExists(files.dbf) || !tabulix::FileExists(files.cdx)) {
-    Report("the table " + files.dbf + " or its index " + files.cdx + " does not exist");
-    return -1;
+    return fail(-1, "the table " + files.dbf + " or its index " + files.cdx + " does not exist");
   }
   table_.Attach(d4open(context_.Code(), files.dbf.c_str()));
   if (table_.Handle() == nullptr) {
-    Report(std::string("the table cannot be opened: ") + error4text(context_.Code()));
-    return -1;
+    return fail(-1, std::string("the table cannot be opened: ") + error4text(context_.Code()));
   }
   if (d4index(table_.Handle(), nullptr) == nullptr) {
     // The index file is there (checked above): it cannot be read as this
     // table's index.
-    Report("the table's production index " + files.cdx + " is damaged: " + error4text(context_.Code()));
-    return -2;
+    return fail(-2, "the table's production index " + files.cdx + " is damaged: " + error4text(context_.Code()));
   }
   return 0;
 }

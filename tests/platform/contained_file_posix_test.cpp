@@ -96,4 +96,23 @@ TEST_F(ContainedFilePosixTest, RootReachedThroughALink) {
   EXPECT_EQ(content_, "kept");
 }
 
+// Links are resolved, in the folder's place, on its way and in the root's.
+TEST_F(ContainedFilePosixTest, AFolderReachedThroughALinkLiesWhereTheLinkLeads) {
+  Link(temp_.path() / "outside", "out");
+  Link("P1", "near");
+  fs::create_symlink(temp_.path() / "root", temp_.path() / "alias");
+  const struct {
+    const char* root;
+    const char* folder;
+    bool inside;
+  } cases[] = {
+      {"root", "root/out", false}, {"root", "root/near", true},   {"root", "alias/P1", true},
+      {"alias", "root/P1", true},  {"alias", "alias/out", false}, {"root", "root/out/../root/P1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + " " + c.folder);
+    EXPECT_EQ(platform::FolderLiesInside(temp_.Utf8(c.root), temp_.Utf8(c.folder)), c.inside);
+  }
+}
+
 }  // namespace

@@ -50,4 +50,21 @@ TEST_F(ContainedFileTest, RefusesFoldersLargeFilesAndWhatIsMissing) {
   }
 }
 
+// The root itself and what lies below it are inside; a sibling whose name
+// merely begins like the root's is not, nor what does not exist.
+TEST_F(ContainedFileTest, AFolderLiesInsideTheRootOrNot) {
+  fs::create_directories(temp_.path() / "root2");
+  const struct {
+    const char* folder;
+    bool inside;
+  } cases[] = {
+      {"root", true},          {"root/P1", true},   {"root/P1/..", true}, {"root/../outside", false},
+      {"outside", false},      {"root2", false},    {"root/missing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(platform::FolderLiesInside(temp_.Utf8("root"), temp_.Utf8(c.folder)), c.inside);
+  }
+}
+
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <boost/filesystem.hpp>
 
 #include "support/machine_registry_file.h"
+#include "tabulix/support/folder_files.h"
+#include "tabulix/support/special_entries.h"
 #include "tabulix/support/tabulix_run.h"
 
 namespace {
@@ -122,6 +126,64 @@ TEST_F(FileDataTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   ASSERT_EQ(Run(WithId("M0000001", "Moreau", "")).out, "M0000001\n");
   EXPECT_EQ(machine_.Read("data/M.KXM/M0000001/FILEDATA.TXT/keep"), "x");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A letter or patient folder that is a link: one that leads outside the
+// folder the patient files belong in (the table's folder, or the
+// "Brackwell" folder however it is reached) is written through by no
+// command; the row changes all the same, as when a patient file cannot be
+// written, and a delete moves nothing out of a letter folder outside.
+TEST(FileDataLinks, NothingIsWrittenThroughAFolderLeadingOutside) {
+  const struct {
+    const char* label;
+    bool brackwell;      // the patients' files go to "patients"
+    const char* moved;   // made a link to `to`
+    const char* to;
+    bool written;        // -u writes the file through the link
+    int delete_code;
+  } cases[] = {
+      {"a letter folder outside", false, "data/M.KXM", "outside/M.KXM", false, 1},
+      {"a patient folder outside", false, "data/M.KXM/M0000001", "outside/M0000001", false, 0},
+      {"a patient folder inside", false, "data/M.KXM/M0000001", "data/moved/M0000001", true, 0},
+      {"a patient folder outside the Brackwell folder", true, "patients/M0000001", "outside/M0000001", false, 0},
+      {"a Brackwell folder reached through a link", true, "patients", "outside/patients", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tabulix_test::TabulixMachine machine;
+    machine.CreateTable();
+    if (c.brackwell) {
+      machine.SetRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\PELLAM]\r\n\"Brackwell\"=" +
+                          testing_support::RegistryString(machine.Path("patients")) + "\r\n");
+    }
+    ASSERT_EQ(machine.Run(WithId("M0000001", "Martin", "")).code, 0);
+    fs::create_directories(machine.Path("outside"));
+    fs::create_directories(fs::path(machine.Path(c.to)).parent_path());
+    fs::rename(machine.Path(c.moved), machine.Path(c.to));
+    if (!tabulix_test::MakeLink(machine.Path(c.to), machine.Path(c.moved))) {
+      std::cout << "not made on this system: " << c.label << std::endl;
+      continue;
+    }
+    const auto outside = tabulix_test::TreeListing(machine.Path("outside"));
+    const RunResult update = machine.Run({"-u", "M0000001", "Moreau", "", "", "", "", "", "", "", "", "", "",
+                                          "", "", ""});
+    EXPECT_EQ(update.out, "0");
+    EXPECT_EQ(update.code, 0);
+    EXPECT_EQ(tabulix_test::SplitRecords(machine.Run({"-g", "M0000001"}).out).at(0).at(1), "Moreau");
+    if (c.written) {
+      EXPECT_EQ(update.err, "");
+      EXPECT_NE(machine.Read(std::string(c.moved) + (c.brackwell ? "/M0000001" : "") + "/FILEDATA.TXT")
+                    .find("NOM=Moreau"),
+                std::string::npos);
+      continue;
+    }
+    EXPECT_NE(update.err.find("the patient file of M0000001 was not written: cannot use "), std::string::npos)
+        << update.err;
+    EXPECT_NE(update.err.find(": it leads outside "), std::string::npos) << update.err;
+    const RunResult removal = machine.Run({"-d", "M0000001"});
+    EXPECT_EQ(removal.code, c.delete_code) << removal.err;
+    EXPECT_EQ(tabulix_test::TreeListing(machine.Path("outside")), outside);
+  }
 }
 
 class OpenCheckTest : public FileDataTest {

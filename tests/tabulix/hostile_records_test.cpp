@@ -143,6 +143,31 @@ const char* const kNotOwn = " names files that are not the table's own";
 const std::vector<std::string> kInfo = {"-i"};
 const std::vector<std::string> kAdd = WithId("Z0000001", "Zola");
 const char* const kNotRecord = " is not a progress record of this tool";
+const std::vector<std::string> kGet = {"-g", "M0000001"};
+
+// Files of a user that a staged file's name of the earlier format matches,
+// and a staged file left in each patient's folder.
+const std::vector<std::string> kUsersFiles = {"PATIENTS.CDX.backup", "M.KXM/M0000001/FILEDATA.TXT.before",
+                                              "B.KXM/B0000001/FILEDATA.TXT.before"};
+const std::vector<std::string> kStagedFiles = {"M.KXM/M0000001/FILEDATA.TXT.tabulix-staged-a1",
+                                               "B.KXM/B0000001/FILEDATA.TXT.tabulix-staged-b2"};
+
+const char* const kUpdate = "kind=write\nstage=update\nnumber=M0000001\n";
+
+// The letter folder of M0000001 made a link to a folder outside, where a
+// user's file has the name of a staged patient file.
+Placing LetterFolderOutside(const Placing& placing) {
+  return [=](const TabulixMachine& machine) {
+    Write(machine, "outside/M0000001/FILEDATA.TXT.tabulix-staged-u1", "a user's file");
+    fs::remove_all(machine.Path("data/M.KXM"));
+    return tabulix_test::MakeLink(machine.Path("outside"), machine.Path("data/M.KXM")) && placing(machine);
+  };
+}
+
+// An add's record of the earlier format, made on a table of `rows` rows.
+Placing EarlierAdd(int rows) {
+  return Bytes("tabulix progress record 1\nkind=write\nstage=add\nrows=" + std::to_string(rows) + "\nend\n");
+}
 
 std::vector<HostileCase> HostileCases() {
   return {
@@ -202,12 +227,26 @@ std::vector<HostileCase> HostileCases() {
        kNotRecord},
       {"more rows than the table holds", Record("kind=write\nstage=add\nrows=3\n"), kInfo, 1, "TABULIX.JOURNAL",
        " tells of more rows than the table holds"},
+      {"an add to a smaller table, earlier format", With(kUsersFiles, EarlierAdd(0)), kGet, 1, "TABULIX.JOURNAL",
+       " tells of fewer rows than the table holds"},
+      {"an add cut after its row, earlier format", With(kUsersFiles, EarlierAdd(1)), kGet, 0, nullptr, "",
+       {"data/PATIENTS.CDX.backup", "data/B.KXM/B0000001/FILEDATA.TXT.before"}},
+      {"an add cut before its row, earlier format", With(kUsersFiles, EarlierAdd(2)), kGet, 0, nullptr, "",
+       {"data/PATIENTS.CDX.backup"}},
+      {"an add to a larger table, earlier format", With(kUsersFiles, EarlierAdd(3)), kGet, 1, "TABULIX.JOURNAL",
+       " tells of more rows than the table holds"},
+      {"an add followed by another program's", With(kStagedFiles, Record("kind=write\nstage=add\nrows=0\n")), kGet,
+       0, nullptr, "", {"data/M.KXM/M0000001/FILEDATA.TXT.tabulix-staged-a1"}},
+      {"an add cut after its row", With(kStagedFiles, Record("kind=write\nstage=add\nrows=1\n")), kGet, 0, nullptr,
+       "", {"data/B.KXM/B0000001/FILEDATA.TXT.tabulix-staged-b2"}},
       {"a number that is a path", Record("kind=write\nstage=delete\nnumber=../../victim.txt\n"), kInfo, 1,
        "TABULIX.JOURNAL", kNotRecord},
       {"a number that names a device", Record("kind=write\nstage=update\nnumber=CON\n"), kInfo, 1,
        "TABULIX.JOURNAL", kNotRecord},
       {"a number in another letter case", Record("kind=write\nstage=delete\nnumber=b0000001\n"), kInfo, 0,
        nullptr, ""},
+      {"a patient's letter folder that leads outside", LetterFolderOutside(Record(kUpdate)), kInfo, 1, "M.KXM",
+       ": it leads outside"},
   };
 }
 

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <boost/filesystem.hpp>
 
+#include "kestrel/support/unprivileged.h"
 #include "platform/c4/c4dll.h"
 #include "tabulix/patient_layout.h"
+#include "tabulix/support/folder_files.h"
+#include "tabulix/support/other_xbase_programs.h"
 #include "tabulix/support/tabulix_run.h"
 
 namespace {
@@ -162,6 +167,66 @@ TEST_F(OpenTest, AMiddleLayoutTableIsConvertedUnderItsOwnNames) {
             (std::vector<std::string>{"PATIENTS.DBF", "PATIENTS.cdx", "PATIENTS.fpt"}));
   // The converted table takes new patients.
   EXPECT_EQ(machine_.Run(tabulix_test::AddArgs("Martin", "Paul", "")).out, "M0000002\n");
+}
+
+// A user who may read the table but not write it. A reader that finds the
+// patient files missing leaves them to a user who may, and says nothing:
+// its own command needs no write. A command that must change the table
+// (its own change, one a run cut short, a conversion) says why it cannot.
+TEST(OpenReadOnly, OnlyWhatMustChangeTheTableFails) {
+  const struct {
+    const char* label;
+    const char* record;  // a progress record left beside the table
+    const char* older;   // the table is of this older layout ("" current)
+    std::vector<std::string> command;
+    int code;
+    const char* says;  // what standard error says; "" nothing
+  } cases[] = {
+      {"-i", "", "", {"-i"}, 0, ""},
+      {"-g", "", "", {"-g", "M0000001"}, 0, ""},
+      {"-s", "", "", {"-s", ""}, 0, ""},
+      {"-d", "", "", {"-d", "M0000001"}, 1, "tabulix: the table cannot be opened: "},
+      {"a change cut short", "kind=write\nstage=update\nnumber=M0000001\n", "", {"-i"}, 1,
+       "tabulix: the table cannot be opened to finish a change"},
+      {"an older layout", "", "middle", {"-i"}, 1, "tabulix: cannot open "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tabulix_test::TabulixMachine machine;
+    if (*c.older != '\0') {
+      const std::string why = tabulix_test::PutOldTable(c.older, machine.TablePath(), machine.Path("data/PATIENTS.CDX"),
+                                                        machine.Path("data/PATIENTS.FPT"));
+      if (!why.empty()) {
+        std::cout << "skipped: " << why << std::endl;
+        continue;
+      }
+    } else {
+      machine.CreateTable();
+      ASSERT_EQ(machine.Run(tabulix_test::AddArgs("Martin", "Anne", "")).code, 0);
+      fs::remove_all(machine.Path("data/M.KXM"));
+    }
+    if (*c.record != '\0') {
+      testing_support::WriteFile(machine.Path("data/TABULIX.JOURNAL"),
+                                 std::string("tabulix progress record 2\n") + c.record + "end\n");
+    }
+    const auto before = tabulix_test::TreeListing(machine.DataFolder());
+    const char* const table_files[] = {"data/PATIENTS.DBF", "data/PATIENTS.CDX", "data/PATIENTS.FPT"};
+    const fs::perms writable = fs::owner_write | fs::group_write | fs::others_write;
+    RunResult run;
+    {
+      testing_support::ScopedUnprivileged nobody(machine.dir().path());
+      for (const char* file : table_files) fs::permissions(machine.Path(file), fs::remove_perms | writable);
+      run = machine.Run(c.command);
+      for (const char* file : table_files) fs::permissions(machine.Path(file), fs::add_perms | fs::owner_write);
+    }
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (*c.says == '\0') {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(tabulix_test::TreeListing(machine.DataFolder()), before);
+  }
 }
 
 }  // namespace
