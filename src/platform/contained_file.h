@@ -28,4 +28,11 @@ enum class ContainedRead {
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error);
 
+// Whether `path`, every link on the way resolved (on Windows junctions and
+// mount points too), lies outside `root`, resolved the same way: the place
+// ReadContainedFile calls kOutside. `target` (when given) then gets where
+// it lies. A path that cannot be resolved (missing, a dangling link) leads
+// nowhere: false.
+bool LeadsOutside(const std::string& root, const std::string& path, std::string* target);
+
 }  // namespace platform

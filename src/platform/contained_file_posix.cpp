@@ -143,4 +143,11 @@ ContainedRead ReadContainedFile(const std::string& root, const std::string& path
   return ContainedRead::kRead;
 }
 
+bool LeadsOutside(const std::string& root, const std::string& path, std::string* target) {
+  const std::string where = RealPath(path);
+  if (where.empty() || IsInsideRoot(root, where)) return false;
+  if (target != nullptr) *target = where;
+  return true;
+}
+
 }  // namespace platform

@@ -87,6 +87,36 @@ TEST_F(ContainedFilePosixTest, AFileTheSystemWillNotHandOutIsUnreadable) {
   EXPECT_EQ(content_, "");
 }
 
+// Links resolved: where they lead decides, wherever on the way they lie.
+TEST_F(ContainedFilePosixTest, TellsWhereALinkLeads) {
+  Link("kept.txt", "P1/near.txt");
+  Link(temp_.path() / "root/P1", "inner");
+  Link(temp_.path() / "outside", "P2");
+  Link(temp_.path() / "outside/secret.txt", "P1/to_secret");
+  Link(temp_.path() / "gone", "P1/dangling");
+  const std::string outside = fs::canonical(temp_.path() / "outside").string();
+  const struct {
+    const char* name;
+    std::string target;  // empty when inside
+  } cases[] = {
+      {"P1/near.txt", ""},          {"inner", ""},
+      {"inner/kept.txt", ""},       {"P1/dangling", ""},
+      {"P2", outside},              {"P2/secret.txt", outside + "/secret.txt"},
+      {"P1/to_secret", outside + "/secret.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target;
+    EXPECT_EQ(platform::LeadsOutside(temp_.Utf8("root"), temp_.Utf8(std::string("root/") + c.name),
+                                     &target),
+              !c.target.empty());
+    EXPECT_EQ(target, c.target);
+  }
+  // A root given through a link is resolved too.
+  fs::create_symlink(temp_.path() / "root", temp_.path() / "alias");
+  EXPECT_FALSE(platform::LeadsOutside(temp_.Utf8("alias"), temp_.Utf8("root/P1/kept.txt"), nullptr));
+}
+
 // A root given through a link still contains its own files.
 TEST_F(ContainedFilePosixTest, RootReachedThroughALink) {
   fs::create_symlink(temp_.path() / "root", temp_.path() / "alias");

@@ -50,4 +50,18 @@ TEST_F(ContainedFileTest, RefusesFoldersLargeFilesAndWhatIsMissing) {
   }
 }
 
+// Where a path leads: outside only when its place is not below the root;
+// a path that leads nowhere is not outside.
+TEST_F(ContainedFileTest, TellsWhetherAPathLeadsOutside) {
+  const std::string root = temp_.Utf8("root");
+  std::string target;
+  for (const char* inside : {"", "P1", "P1/kept.txt", "P1/missing"}) {
+    SCOPED_TRACE(inside);
+    EXPECT_FALSE(platform::LeadsOutside(root, temp_.Utf8(std::string("root/") + inside), &target));
+    EXPECT_EQ(target, "");
+  }
+  EXPECT_TRUE(platform::LeadsOutside(root, temp_.Utf8("root/../outside/secret.txt"), &target));
+  EXPECT_NE(target.find("secret.txt"), std::string::npos) << target;
+}
+
 }  // namespace
