@@ -125,6 +125,7 @@ bool ListDirEntries(const std::wstring& dir, std::vector<DirEntry>& entries,
     entry.name_decoded = DecodeEntryName(item.name, entry.name);
     entry.path = JoinEntryName(dir, entry.name);
     entry.type = TypeOf(item.type);
+    entry.link = item.link;
     entries.push_back(std::move(entry));
   }
   return complete;

@@ -19,6 +19,9 @@ struct DirEntry {
   std::wstring name;
   std::wstring path;  // the folder joined with the name
   EntryType type = EntryType::kUnknown;
+  // The entry itself is a link (on Windows any reparse point, a junction
+  // too); `type` is its target's.
+  bool link = false;
   // False when the name on disk is no valid UTF-8 (a Linux file server
   // allows any bytes). `name` and `path` then show each byte that does not
   // decode as "\xHH" and name nothing on disk: such an entry is only to be

@@ -16,6 +16,7 @@
 #include "kestrel/logging.h"
 #include "kestrel/patient_convert.h"
 #include "kestrel/patient_file.h"
+#include "platform/contained_file.h"
 
 namespace kes {
 
@@ -128,6 +129,8 @@ bool Migrator::GetPatientDirs(std::vector<std::wstring>& dirs) {
       LOG_ERROR("Handle L1 end. path:{}. The name is not valid UTF-8.", path);
     } else if (entry.name == kDbBackupFolder || entry.name == kQuarantineFolder) {
       LOG_DEBUG("Handle L1 end. Ignore folder: {}.", path);
+    } else if (RefusedAsLinkOutside(entry)) {
+      LOG_DEBUG("Handle L1 end. path:{}. A link out of the archive.", path);
     } else if (MatchesName(kBucketFolderPattern, entry.name)) {
       CollectBucket(entry.path, dirs);
       LOG_DEBUG("Handle L1 end. path:{}.", path);
@@ -156,6 +159,8 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
     if (entry.type == EntryType::kFolder && !entry.name_decoded) {
       ReportInvalidFolder(*reporter_, entry.path);
       LOG_ERROR("Handle L2 end. path:{}. The name is not valid UTF-8.", path);
+    } else if (entry.type == EntryType::kFolder && RefusedAsLinkOutside(entry)) {
+      LOG_DEBUG("Handle L2 end. path:{}. A link out of the archive.", path);
     } else if (entry.type == EntryType::kFolder) {
       dirs.push_back(entry.path);
       LOG_DEBUG("Handle L2 end. path:{}.", path);
@@ -163,6 +168,28 @@ void Migrator::CollectBucket(const std::wstring& bucket, std::vector<std::wstrin
       LOG_DEBUG("Not DIR. path:{}.", path);
     }
   }
+}
+
+bool Migrator::RefusedAsLinkOutside(const DirEntry& entry) {
+  std::string target;
+  if (!entry.link || platform::LocatePath(U8(archive_root_), U8(entry.path), &target) !=
+                         platform::PathPlace::kOutside) {
+    return false;
+  }
+  ReportInvalidFolder(*reporter_, entry.path);
+  LOG_WARN("Folder not handled: a link to {}, outside the archive. path:{}.", target,
+           U8(entry.path));
+  return true;
+}
+
+void Migrator::DropPhotoOutside(std::wstring& photo) const {
+  std::string target;
+  if (photo.empty() ||
+      platform::LocatePath(U8(archive_root_), U8(photo), &target) != platform::PathPlace::kOutside) {
+    return;
+  }
+  LOG_WARN("Photo not taken: it lies in {}, outside the archive. path:{}.", target, U8(photo));
+  photo.clear();
 }
 
 void Migrator::RecordInterruptedRegistration(const std::wstring& patient_dir) {
@@ -237,6 +264,7 @@ void Migrator::HandlePatientDir(const std::wstring& patient_dir) {
   }
   if (!have_patient) return;
 
+  DropPhotoOutside(patient.photo);
   const std::wstring original_photo = patient.photo;
   patient.photo = MigratePatientPhoto(patient_dir, original_photo);
   const std::wstring moved_photo = patient.photo;

@@ -68,6 +68,14 @@ class Migrator {
 
  private:
   void CollectBucket(const std::wstring& bucket, std::vector<std::wstring>& dirs);
+  // A folder entry that is a link leading out of the archive is no patient
+  // folder, whatever its name or place: it is reported with 1 and nothing
+  // below it is read, moved or registered. True when it was so refused.
+  bool RefusedAsLinkOutside(const DirEntry& entry);
+  // A photo reached through a link that leads out of the archive is not
+  // the archive's to move: it stays, and the patient goes without one, as
+  // with a missing photo.
+  void DropPhotoOutside(std::wstring& photo) const;
   // The status-0 history row of a registered folder whose patient an
   // interrupted run created, when it has none; a folder registered before
   // those runs is someone else's and left alone.

@@ -30,9 +30,15 @@ enum class ContainedRead {
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error);
 
-// Whether the folder `path` lies inside `root` (itself or below it), every
-// link on the way to either and in their places resolved. False when
-// either cannot be resolved.
-bool FolderLiesInside(const std::string& root, const std::string& path);
+// Where a path lies against a root once every link on the way and in its
+// place is resolved (on Windows junctions and mount points too), the root
+// resolved the same way: the test ReadContainedFile makes of "outside".
+enum class PathPlace {
+  kInside,      // the root itself or below it
+  kOutside,     // `target` (when given) gets where it lies
+  kUnresolved,  // the path or the root leads nowhere (missing, a dangling
+                // link, no access)
+};
+PathPlace LocatePath(const std::string& root, const std::string& path, std::string* target);
 
 }  // namespace platform

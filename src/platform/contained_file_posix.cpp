@@ -97,10 +97,6 @@ int OpenInside(const std::string& root, const std::string& path, ContainedRead* 
 
 }  // namespace
 
-bool FolderLiesInside(const std::string& root, const std::string& path) {
-  return IsWithin(RealPath(root), RealPath(path));
-}
-
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error) {
   ContainedRead refusal = ContainedRead::kUnreadable;
@@ -145,6 +141,15 @@ ContainedRead ReadContainedFile(const std::string& root, const std::string& path
   bytes.resize(used);
   if (content != nullptr) *content = std::move(bytes);
   return ContainedRead::kRead;
+}
+
+PathPlace LocatePath(const std::string& root, const std::string& path, std::string* target) {
+  const std::string where = RealPath(path);
+  const std::string inside = RealPath(root);
+  if (where.empty() || inside.empty()) return PathPlace::kUnresolved;
+  if (IsWithin(inside, where)) return PathPlace::kInside;
+  if (target != nullptr) *target = where;
+  return PathPlace::kOutside;
 }
 
 }  // namespace platform

@@ -34,9 +34,11 @@ std::wstring FinalPath(HANDLE handle) {
   }
 }
 
-std::wstring FinalFolderPath(const std::string& folder) {
+// Where a file or folder really lies, as FinalPath; empty when it cannot
+// be opened.
+std::wstring FinalPathOf(const std::string& path) {
   // Backup semantics: the only way CreateFileW opens a folder.
-  win32::Handle handle(CreateFileW(win32::FilePath(folder).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+  win32::Handle handle(CreateFileW(win32::FilePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return handle.valid() ? FinalPath(handle.get()) : std::wstring();
 }
@@ -51,10 +53,6 @@ bool IsWithin(const std::wstring& folder, const std::wstring& path) {
 }
 
 }  // namespace
-
-bool FolderLiesInside(const std::string& root, const std::string& path) {
-  return IsWithin(FinalFolderPath(root), FinalFolderPath(path));
-}
 
 ContainedRead ReadContainedFile(const std::string& root, const std::string& path,
                                 size_t max_bytes, std::string* content, std::string* error) {
@@ -81,7 +79,7 @@ ContainedRead ReadContainedFile(const std::string& root, const std::string& path
   }
   // The handle names the file reached through every link on the way.
   const std::wstring where = FinalPath(file.get());
-  const std::wstring inside = FinalFolderPath(root);
+  const std::wstring inside = FinalPathOf(root);
   if (!where.empty() && !inside.empty() && !IsWithin(inside, where)) {
     return Fail(ContainedRead::kOutside,
                 "reached through a link: it lies in " + win32::Utf8(where) + ", outside " + root,
@@ -116,6 +114,15 @@ ContainedRead ReadContainedFile(const std::string& root, const std::string& path
   bytes.resize(used);
   if (content != nullptr) *content = std::move(bytes);
   return ContainedRead::kRead;
+}
+
+PathPlace LocatePath(const std::string& root, const std::string& path, std::string* target) {
+  const std::wstring where = FinalPathOf(path);
+  const std::wstring inside = FinalPathOf(root);
+  if (where.empty() || inside.empty()) return PathPlace::kUnresolved;
+  if (IsWithin(inside, where)) return PathPlace::kInside;
+  if (target != nullptr) *target = win32::Utf8(where);
+  return PathPlace::kOutside;
 }
 
 }  // namespace platform

@@ -20,6 +20,9 @@ enum class ListedType {
 struct ListedEntry {
   std::string name;
   ListedType type = ListedType::kUnknown;  // links followed
+  // The entry itself is a link: a symbolic link, or on Windows any reparse
+  // point (a junction, a mount point). Where it leads may lie anywhere.
+  bool link = false;
 };
 
 // The entries of `dir` but "." and "..", in the order the file system lists

@@ -26,20 +26,23 @@ ListedType StatType(const std::string& path) {
   return TypeOfMode(info.st_mode);
 }
 
-ListedType TypeOf(const std::string& folder, const dirent& entry) {
+// `link` is set when the entry itself is a link.
+ListedType TypeOf(const std::string& folder, const dirent& entry, bool* link) {
   switch (entry.d_type) {
     case DT_REG:
       return ListedType::kFile;
     case DT_DIR:
       return ListedType::kFolder;
     case DT_LNK:
+      *link = true;
       return StatType(folder + "/" + entry.d_name);
     case DT_UNKNOWN: {
       // Some file systems do not say; a link among them must be followed.
       const std::string path = folder + "/" + entry.d_name;
       struct stat info;
       if (lstat(path.c_str(), &info) != 0) return ListedType::kUnknown;
-      return S_ISLNK(info.st_mode) ? StatType(path) : TypeOfMode(info.st_mode);
+      *link = S_ISLNK(info.st_mode);
+      return *link ? StatType(path) : TypeOfMode(info.st_mode);
     }
     default:
       return ListedType::kOther;
@@ -65,7 +68,10 @@ bool ListFolder(const std::string& dir, std::vector<ListedEntry>& entries, std::
     const dirent* entry = readdir(listing.get());
     if (entry == nullptr) break;
     if (IsDotOrDotDot(entry->d_name)) continue;
-    entries.push_back(ListedEntry{entry->d_name, TypeOf(dir, *entry)});
+    ListedEntry listed;
+    listed.name = entry->d_name;
+    listed.type = TypeOf(dir, *entry, &listed.link);
+    entries.push_back(std::move(listed));
   }
   if (errno != 0) return Fail(errno, error);
   return true;

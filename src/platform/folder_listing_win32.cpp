@@ -44,7 +44,8 @@ bool ListFolder(const std::string& dir, std::vector<ListedEntry>& entries, std::
   DWORD code = ERROR_NO_MORE_FILES;
   do {
     if (IsDotOrDotDot(data.cFileName)) continue;
-    entries.push_back(ListedEntry{win32::Utf8(data.cFileName), TypeOf(dir, data)});
+    entries.push_back(ListedEntry{win32::Utf8(data.cFileName), TypeOf(dir, data),
+                                  (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
   } while (FindNextFileW(search, &data) || (code = GetLastError(), false));
   FindClose(search);
   return code == ERROR_NO_MORE_FILES || Fail(code, error);

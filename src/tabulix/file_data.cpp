@@ -94,7 +94,7 @@ std::string FileDataText(const CPatient& patient) {
 bool FolderExists(const std::string& path) { return IsFolder(path); }
 
 bool CheckFolderInside(const std::string& tree, const std::string& path, std::string* error) {
-  if (platform::FolderLiesInside(tree, path)) return true;
+  if (platform::LocatePath(tree, path, nullptr) == platform::PathPlace::kInside) return true;
   if (error) *error = "cannot use " + path + ": it leads outside " + tree;
   return false;
 }

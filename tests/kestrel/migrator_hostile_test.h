@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrel/migrator.h"
+#include "kestrel/sanity_check.h"
 #include "kestrel/support/recording_handlers.h"
 #include "support/system_separators.h"
 #include "support/temp_dir.h"
@@ -37,16 +38,22 @@ class HostileArchiveTest : public ::testing::Test {
     testing_support::WriteFile(Fs(relative + "/img.dcm"), "dicom");
   }
 
-  bool Run(int data_type) {
-    kes::Migrator migrator(temp_.Wide("Archive"), Path("Quarantine"), data_type);
-    migrator.SetCreator(creator_);
-    migrator.SetValidator(validator_);
-    migrator.SetQuarantineHandler(quarantine_);
-    migrator.SetReporter(reporter_);
+  // A migration, or with `check` a sanity check, which moves nothing.
+  bool Run(int data_type, bool check = false) {
+    std::unique_ptr<kes::Migrator> migrator;
+    if (check) {
+      migrator = std::make_unique<kes::SanityCheck>(temp_.Wide("Archive"), L"", data_type);
+    } else {
+      migrator = std::make_unique<kes::Migrator>(temp_.Wide("Archive"), Path("Quarantine"), data_type);
+    }
+    migrator->SetCreator(creator_);
+    migrator->SetValidator(validator_);
+    migrator->SetQuarantineHandler(quarantine_);
+    migrator->SetReporter(reporter_);
     testing::internal::CaptureStdout();
-    const bool ok = migrator.Run();
+    const bool ok = migrator->Run();
     output_ = testing::internal::GetCapturedStdout();
-    unfinished_ = migrator.unfinished_folders();
+    unfinished_ = migrator->unfinished_folders();
     return ok;
   }
 

@@ -87,6 +87,40 @@ TEST_F(ContainedFilePosixTest, AFileTheSystemWillNotHandOutIsUnreadable) {
   EXPECT_EQ(content_, "");
 }
 
+// Links resolved: where they lead decides, wherever on the way they lie.
+TEST_F(ContainedFilePosixTest, TellsWhereALinkLeads) {
+  Link("kept.txt", "P1/near.txt");
+  Link(temp_.path() / "root/P1", "inner");
+  Link(temp_.path() / "outside", "P2");
+  Link(temp_.path() / "outside/secret.txt", "P1/to_secret");
+  Link(temp_.path() / "gone", "P1/dangling");
+  const std::string outside = fs::canonical(temp_.path() / "outside").string();
+  const struct {
+    const char* name;
+    std::string target;  // empty when inside
+  } cases[] = {
+      {"P1/near.txt", ""},          {"inner", ""},
+      {"inner/kept.txt", ""},       {"P1/dangling", ""},
+      {"P2", outside},              {"P2/secret.txt", outside + "/secret.txt"},
+      {"P1/to_secret", outside + "/secret.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target;
+    const platform::PathPlace place =
+        platform::LocatePath(temp_.Utf8("root"), temp_.Utf8(std::string("root/") + c.name), &target);
+    if (c.target.empty()) {
+      EXPECT_NE(place, platform::PathPlace::kOutside);
+    } else {
+      EXPECT_EQ(place, platform::PathPlace::kOutside);
+    }
+    EXPECT_EQ(target, c.target);
+  }
+  // A dangling link leads nowhere.
+  EXPECT_EQ(platform::LocatePath(temp_.Utf8("root"), temp_.Utf8("root/P1/dangling"), nullptr),
+            platform::PathPlace::kUnresolved);
+}
+
 // A root given through a link still contains its own files.
 TEST_F(ContainedFilePosixTest, RootReachedThroughALink) {
   fs::create_symlink(temp_.path() / "root", temp_.path() / "alias");
@@ -111,7 +145,9 @@ TEST_F(ContainedFilePosixTest, AFolderReachedThroughALinkLiesWhereTheLinkLeads) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.root) + " " + c.folder);
-    EXPECT_EQ(platform::FolderLiesInside(temp_.Utf8(c.root), temp_.Utf8(c.folder)), c.inside);
+    EXPECT_EQ(platform::LocatePath(temp_.Utf8(c.root), temp_.Utf8(c.folder), nullptr) ==
+                  platform::PathPlace::kInside,
+              c.inside);
   }
 }
 

@@ -17,6 +17,7 @@ namespace fs = boost::filesystem;
 using contained_file_test::ContainedFileTest;
 using contained_file_test::kBound;
 using platform::ContainedRead;
+using platform::PathPlace;
 using testing_support::WriteFile;
 
 TEST_F(ContainedFileTest, ReadsARegularFileInsideWholeUpToTheBound) {
@@ -51,19 +52,30 @@ TEST_F(ContainedFileTest, RefusesFoldersLargeFilesAndWhatIsMissing) {
 }
 
 // The root itself and what lies below it are inside; a sibling whose name
-// merely begins like the root's is not, nor what does not exist.
-TEST_F(ContainedFileTest, AFolderLiesInsideTheRootOrNot) {
+// merely begins like the root's is outside, and what does not exist lies
+// nowhere.
+TEST_F(ContainedFileTest, TellsWhereAPathLies) {
   fs::create_directories(temp_.path() / "root2");
   const struct {
-    const char* folder;
-    bool inside;
+    const char* path;
+    PathPlace place;
   } cases[] = {
-      {"root", true},          {"root/P1", true},   {"root/P1/..", true}, {"root/../outside", false},
-      {"outside", false},      {"root2", false},    {"root/missing", false},
+      {"root", PathPlace::kInside},
+      {"root/P1", PathPlace::kInside},
+      {"root/P1/kept.txt", PathPlace::kInside},
+      {"root/P1/..", PathPlace::kInside},
+      {"root/../outside", PathPlace::kOutside},
+      {"root/../outside/secret.txt", PathPlace::kOutside},
+      {"outside", PathPlace::kOutside},
+      {"root2", PathPlace::kOutside},
+      {"root/missing", PathPlace::kUnresolved},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    EXPECT_EQ(platform::FolderLiesInside(temp_.Utf8("root"), temp_.Utf8(c.folder)), c.inside);
+    SCOPED_TRACE(c.path);
+    std::string target;
+    EXPECT_EQ(platform::LocatePath(temp_.Utf8("root"), temp_.Utf8(c.path), &target), c.place);
+    // Only a place outside is named.
+    EXPECT_EQ(target.empty(), c.place != PathPlace::kOutside) << target;
   }
 }
 

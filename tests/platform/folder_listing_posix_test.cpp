@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ using platform::ListedType;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// The type readdir gives where it can, and a link's target's type.
+// The type readdir gives where it can, and a link's target's type; links
+// are told as such.
 TEST(FolderListingTest, ListsEveryEntryOnceWithItsType) {
   TempDir dir;
   WriteFile(dir.path() / "file", "x");
@@ -32,13 +34,18 @@ TEST(FolderListingTest, ListsEveryEntryOnceWithItsType) {
   std::vector<ListedEntry> entries;
   ASSERT_TRUE(platform::ListFolder(dir.Utf8(), entries, nullptr));
   std::map<std::string, ListedType> types;
-  for (const ListedEntry& entry : entries) EXPECT_TRUE(types.emplace(entry.name, entry.type).second);
+  std::set<std::string> links;
+  for (const ListedEntry& entry : entries) {
+    EXPECT_TRUE(types.emplace(entry.name, entry.type).second);
+    if (entry.link) links.insert(entry.name);
+  }
   const std::map<std::string, ListedType> expected = {
       {"file", ListedType::kFile},          {"folder", ListedType::kFolder},
       {"to_folder", ListedType::kFolder},   {"dangling", ListedType::kUnknown},
       {"pipe", ListedType::kOther},
   };
   EXPECT_EQ(types, expected);
+  EXPECT_EQ(links, (std::set<std::string>{"to_folder", "dangling"}));
 }
 
 TEST(FolderListingTest, AMissingFolderIsNamedAsTheSystemNamesIt) {

@@ -11,4 +11,9 @@ namespace testing_support {
 // folder (Windows keeps its named pipes apart).
 bool MakeFifo(const boost::filesystem::path& path);
 
+// A link at `link` to `target`, an absolute path: a symbolic link on Linux;
+// on Windows a junction when `target` is a folder (the link any user can
+// make), else a symbolic link. False where the system makes none.
+bool MakeLink(const boost::filesystem::path& target, const boost::filesystem::path& link);
+
 }  // namespace testing_support
