@@ -328,11 +328,7 @@ bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
     return false;
   }
   creator = server;
-  // A run that completes interrupted ones keeps what they recorded, so
-  // that a stop of this run loses none of their patients.
-  if (!interrupted_.backup_dirs.empty()) {
-    mark_patient_id_ = interrupted_.highest_patient_id;
-  } else if (!server->GetHighestPatientId(mark_patient_id_)) {
+  if (!ChooseMarkFloor(*server)) {
     error_code_ = 3;
     return false;
   }
@@ -341,6 +337,28 @@ bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
   } catch (const std::exception&) {
     error_code_ = 4;  // the handler has logged its cause
     return false;
+  }
+  return true;
+}
+
+// A run that completes interrupted ones keeps what they recorded, so that
+// a stop of this run loses none of their patients. Their ids may lie above
+// the server's highest now: a server restored from an older backup since
+// hands out the same ids again, to this run's patients.
+bool UpgradeManager::ChooseMarkFloor(HvServerPatientDbHandler& server) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::ChooseMarkFloor");
+  int64_t highest = 0;
+  if (!server.GetHighestPatientId(highest)) return false;
+  mark_patient_id_ = highest;
+  if (interrupted_.backup_dirs.empty()) return true;
+  if (interrupted_.highest_patient_id == kNoPatientId) {
+    // An earlier version's mark tells its patients by the time its run
+    // began: this run's mark keeps that time, and no id that would hide
+    // them.
+    mark_patient_id_ = kNoPatientId;
+    mark_started_ = interrupted_.started;
+  } else {
+    mark_patient_id_ = std::min(highest, interrupted_.highest_patient_id);
   }
   return true;
 }
@@ -394,7 +412,7 @@ bool UpgradeManager::PrepareMigrator() {
   migrator_->SetQuarantineHandler(quarantine_handler);
   migrator_->SetReporter(reporter_);
   if (!interrupted_.backup_dirs.empty()) {
-    migrator_->SetInterruptedRun(interrupted_.started, interrupted_.highest_patient_id);
+    migrator_->SetInterruptedRun(interrupted_.started, mark_patient_id_);
   }
   return true;
 }
