@@ -369,8 +369,8 @@ std::wstring Migrator::QuarantineFolder(const std::wstring& patient_dir,
   // a quarantined folder that no record names. A check moves nothing.
   // Without that record the folder stays where it is, for the next run.
   if (!quarantine_dir_.empty()) {
-    const bool recorded =
-        quarantine_handler_->HandleMoving(QuarantineTarget(patient_dir), patient, code);
+    const bool recorded = quarantine_handler_->HandleMoving(
+        patient_dir, QuarantineTarget(patient_dir), patient, code);
     KES_KILL_POINT("quarantine_row");
     if (!recorded) {
       LOG_ERROR("Patient DIR not moved to quarantine. path:{}.", U8(patient_dir));
