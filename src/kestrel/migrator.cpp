@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "database/repair_status.h"
 #include "kestrel/archive_rules.h"
+#include "kestrel/console_line.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
@@ -92,6 +93,7 @@ bool Migrator::Run() {
     }
     KES_KILL_POINT("folder_handled");
     std::cout << "\r" << ++n << "/" << total << " folder(s) processed";
+    LeaveConsoleLineOpen();
     const auto now = std::chrono::steady_clock::now();
     if (n == total || now - shown >= kProgressShowInterval) {
       std::cout << std::flush;
@@ -102,8 +104,6 @@ bool Migrator::Run() {
     LOG_ERROR("{} patient DIR(s) not finished; the migration must run again.",
               unfinished_folders_);
   }
-  // Whatever is printed next starts on a line of its own.
-  if (n > 0) std::cout << std::endl;
   return true;
 }
 

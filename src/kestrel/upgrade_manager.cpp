@@ -14,6 +14,7 @@
 #include "kestrel/archive_rules.h"
 #include "kestrel/check_report.h"
 #include "kestrel/common.h"
+#include "kestrel/console_line.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/hvs_db_handler.h"
 #include "kestrel/kill_point.h"
@@ -78,8 +79,8 @@ std::wstring GetTrqVersionText(int generation) {
 void PrintCenteredTitle(const std::wstring& text, int width) {
   kes::TrackMethodLog trace("kes::PrintCenteredTitle");
   const int dashes = std::max(0, width - static_cast<int>(text.size()));
-  std::cout << std::string(dashes / 2, '-') << U8(text) << std::string(dashes - dashes / 2, '-')
-            << std::endl;
+  std::cout << std::string(dashes / 2, '-') << U8(text) << std::string(dashes - dashes / 2, '-');
+  EndConsoleLine();
 }
 
 UpgradeManager::UpgradeManager(const std::wstring& archive_root, int report_level)
@@ -186,9 +187,9 @@ bool UpgradeManager::CloseRun() {
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
   reporter_->Finish(error_code_, lock_failure_);
-  // The banner stands apart from whatever the run printed last, also when
-  // it failed before the walk's progress line.
-  std::cout << std::endl;
+  // The banner stands on a line of its own after whatever the run printed
+  // last: the walk's progress line or the report's path.
+  EndConsoleLine();
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
   return restored;
