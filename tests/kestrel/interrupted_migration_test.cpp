@@ -730,9 +730,13 @@ TEST_P(TableToolOutOfRoomTest, ConversionFailsAndTheTableGoesBack) {
   fs::remove(filler);
   std::map<std::string, std::string> after = ReadTree(archive_);
   // What a failed migration leaves on purpose: the repository's id.
-  if (!check) EXPECT_EQ(after.erase(".data/image_repo_uid.txt"), 1u);
+  if (!check) {
+    EXPECT_EQ(after.erase(".data/image_repo_uid.txt"), 1u);
+  }
   EXPECT_EQ(after, original_);
-  if (!check) EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), 0);
+  if (!check) {
+    EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), 0);
+  }
   EXPECT_FALSE(fs::exists(folders_->DataDir() / kMigratedList));
 }
 
