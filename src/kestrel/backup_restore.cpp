@@ -91,7 +91,8 @@ bool UpgradeManager::MarkBackupDir() {
     for (const auto& item : action.items()) files.push_back({item->source(), item->backup_path()});
   }
   std::string error;
-  if (!WriteMigrationMarker(archive_root_, backup_dir_, files, &error, mark_patient_id_)) {
+  if (!WriteMigrationMarker(archive_root_, backup_dir_, files, &error, mark_patient_id_,
+                            mark_started_)) {
     LOG_ERROR("Failed to mark the backup folder {} of this migration: {}.", U8(backup_dir_), error);
     return false;
   }

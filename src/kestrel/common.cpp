@@ -84,7 +84,8 @@ bool QuarantineHandler::HandleUnlessRecorded(const std::wstring& /*patient_dir*/
 
 bool QuarantineHandler::RecordFailedOnServer() { return false; }
 
-bool QuarantineHandler::HandleMoving(const std::wstring& /*target*/,
+bool QuarantineHandler::HandleMoving(const std::wstring& /*patient_dir*/,
+                                     const std::wstring& /*target*/,
                                      const database::Patient* /*patient*/, int /*code*/) {
   return true;
 }

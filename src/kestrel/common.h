@@ -94,14 +94,14 @@ class PatientCreator {
 
 class QuarantineHandler {
  public:
-  // A folder is about to move into quarantine as `target`; Handle follows
-  // with the path the folder has after the move (its old one when the move
-  // failed). A handler whose record must outlive a run stopped between the
-  // move and Handle records it here. False when the record could not be
-  // written: the folder must then stay where it is. By default nothing is
-  // done.
-  virtual bool HandleMoving(const std::wstring& target, const database::Patient* patient,
-                            int code);
+  // The folder `patient_dir` is about to move into quarantine as `target`;
+  // Handle follows with the path the folder has after the move (its old one
+  // when the move failed). A handler whose record must outlive a run
+  // stopped between the move and Handle records it here. False when the
+  // record could not be written: the folder must then stay where it is. By
+  // default nothing is done.
+  virtual bool HandleMoving(const std::wstring& patient_dir, const std::wstring& target,
+                            const database::Patient* patient, int code);
   // Records a folder's outcome; `patient` is null when none could be read.
   // False when the record could not be written.
   virtual bool Handle(const std::wstring& patient_dir, const database::Patient* patient,

@@ -61,11 +61,19 @@ void FillDisk() {
   }
 }
 
-// The pool's one session, closed, goes back to the pool: the statements
-// that borrow it next find no connection.
+// The server ends the pool's one connection, as it ends a process that
+// raises a fatal error: the connection stays the pool's, and every later
+// call on it fails as on a broken link.
 void LoseServer() {
   soci::session session(database::GetRegisteredPool("QORA"));
-  session.close();
+  try {
+    session << "RAISERROR(N'The connection is lost.', 20, 1) WITH LOG";
+  } catch (const std::exception&) {
+    return;  // the error that ended it
+  }
+  // A test that meant to lose the server must not go on with it.
+  std::fputs("KESTREL_SERVER_LOST_AT: the server did not end the connection.\n", stderr);
+  std::abort();
 }
 
 }  // namespace

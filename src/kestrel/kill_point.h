@@ -21,7 +21,8 @@
 // every later read of it fails with SQLite's I/O error.
 //
 // "KESTREL_SERVER_LOST_AT", in the same form, loses the connection to the
-// server's main database "QORA" there: every later statement on it fails.
+// server's main database "QORA" there, as the server ends a connection:
+// every later call on it fails as on a broken link.
 //
 // "KESTREL_HOLD_AT", in the same form, with "KESTREL_HOLD_FIFO" naming a
 // FIFO (on Windows a named pipe, "\\.\pipe\<name>"): there the process

@@ -97,7 +97,7 @@ bool ReadFile(const Json::Value& entry, const std::wstring& archive_root,
 
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
                           const std::vector<MarkedFile>& files, std::string* error,
-                          int64_t highest_patient_id) {
+                          int64_t highest_patient_id, int64_t started) {
   Json::Value list(Json::arrayValue);
   for (const MarkedFile& file : files) {
     const std::wstring source = RelativeTo(file.source, archive_root);
@@ -113,7 +113,7 @@ bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& 
   }
   Json::Value root(Json::objectValue);
   root[kFilesKey] = list;
-  root[kStartedKey] = Json::Int64(base::NowSeconds());
+  root[kStartedKey] = Json::Int64(started != 0 ? started : base::NowSeconds());
   if (highest_patient_id != kNoPatientId) {
     root[kHighestPatientIdKey] = Json::Int64(highest_patient_id);
   }

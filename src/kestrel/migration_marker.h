@@ -30,18 +30,19 @@ constexpr int64_t kNoPatientId = -1;
 
 // Writes the mark into `backup_dir` so that it survives a power cut: the
 // file reaches the disk whole under its name, and so do the folders up to
-// the archive root. The mark holds the time it was written, names the
-// process that writes it (this machine, its id and creation time) and,
-// unless it is kNoPatientId, holds the server's highest patient id before
-// the migration's first insert: every patient the migration registers has
-// a higher id. Never replaces an existing mark. False with `error` set when
-// it could not be made.
+// the archive root. The mark holds when the migration began (`started`,
+// seconds since the epoch; 0 for now), names the process that writes it
+// (this machine, its id and creation time) and, unless it is kNoPatientId,
+// holds the server's highest patient id before the migration's first
+// insert: every patient the migration registers has a higher id. Never
+// replaces an existing mark. False with `error` set when it could not be
+// made.
 bool WriteMigrationMarker(const std::wstring& archive_root, const std::wstring& backup_dir,
                           const std::vector<MarkedFile>& files, std::string* error,
-                          int64_t highest_patient_id = kNoPatientId);
+                          int64_t highest_patient_id = kNoPatientId, int64_t started = 0);
 
 // The mark's files, their paths made whole on `archive_root`, (when
-// `started` is given) the time it was written in seconds since the epoch,
+// `started` is given) when the migration began in seconds since the epoch,
 // 0 for a mark that does not say, and (when `highest_patient_id` is given)
 // the server's highest patient id it records, kNoPatientId for a mark that
 // records none. False with `error` set when the mark cannot be read, is

@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "database/repair_status.h"
 #include "kestrel/archive_rules.h"
+#include "kestrel/console_line.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/kill_point.h"
 #include "kestrel/logging.h"
@@ -93,6 +94,7 @@ bool Migrator::Run() {
     }
     KES_KILL_POINT("folder_handled");
     std::cout << "\r" << ++n << "/" << total << " folder(s) processed";
+    LeaveConsoleLineOpen();
     const auto now = std::chrono::steady_clock::now();
     if (n == total || now - shown >= kProgressShowInterval) {
       std::cout << std::flush;
@@ -103,8 +105,6 @@ bool Migrator::Run() {
     LOG_ERROR("{} patient DIR(s) not finished; the migration must run again.",
               unfinished_folders_);
   }
-  // Whatever is printed next starts on a line of its own.
-  if (n > 0) std::cout << std::endl;
   return true;
 }
 
@@ -397,8 +397,8 @@ std::wstring Migrator::QuarantineFolder(const std::wstring& patient_dir,
   // a quarantined folder that no record names. A check moves nothing.
   // Without that record the folder stays where it is, for the next run.
   if (!quarantine_dir_.empty()) {
-    const bool recorded =
-        quarantine_handler_->HandleMoving(QuarantineTarget(patient_dir), patient, code);
+    const bool recorded = quarantine_handler_->HandleMoving(
+        patient_dir, QuarantineTarget(patient_dir), patient, code);
     KES_KILL_POINT("quarantine_row");
     if (!recorded) {
       LOG_ERROR("Patient DIR not moved to quarantine. path:{}.", U8(patient_dir));

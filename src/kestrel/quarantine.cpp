@@ -68,35 +68,46 @@ int Quarantine::Insert(const database::RepairHistory& history) {
   return new_id;
 }
 
-bool Quarantine::HandleMoving(const std::wstring& target, const database::Patient* patient,
-                              int code) {
-  kes::TrackMethodLog trace("kes::Quarantine::HandleMoving");
-  const database::RepairHistory history = MakeRow(target, patient, code);
-  // The target is free, so a row naming it is that of a move that never
-  // happened: the run that wrote it was stopped in between.
-  database::RepairHistoryDao dao(kMigrationDatabase);
+int Quarantine::FindSame(const database::RepairHistory& history) {
   int id = 0;
-  failed_on_server_ = false;
-  if (dao.FindSame(history, id) && id != 0) {
-    LOG_INFO("History row {} of an interrupted run names {} already.", id,
+  if (!database::RepairHistoryDao(kMigrationDatabase).FindSame(history, id)) return 0;
+  if (id != 0) {
+    LOG_INFO("History row {} of an earlier run names {} already.", id,
              base::WideToUtf8(history.patient_dir));
-  } else {
-    id = Insert(history);
   }
-  moving_target_ = target;
-  moving_row_id_ = id;
-  return id != 0;
+  return id;
+}
+
+bool Quarantine::HandleMoving(const std::wstring& patient_dir, const std::wstring& target,
+                              const database::Patient* patient, int code) {
+  kes::TrackMethodLog trace("kes::Quarantine::HandleMoving");
+  failed_on_server_ = false;
+  // The target is free, so a row naming it is that of a move that never
+  // happened: the run that wrote it was stopped in between. A row naming
+  // the folder where it is, with this outcome, is that of a move that
+  // failed: every rerun would fail it again.
+  moving_row_names_ = target;
+  moving_row_id_ = FindSame(MakeRow(target, patient, code));
+  if (moving_row_id_ == 0) {
+    moving_row_names_ = patient_dir;
+    moving_row_id_ = FindSame(MakeRow(patient_dir, patient, code));
+  }
+  if (moving_row_id_ == 0) {
+    moving_row_names_ = target;
+    moving_row_id_ = Insert(MakeRow(target, patient, code));
+  }
+  return moving_row_id_ != 0;
 }
 
 bool Quarantine::Handle(const std::wstring& patient_dir, const database::Patient* patient,
                         int code) {
   kes::TrackMethodLog trace("kes::Quarantine::Handle");
-  const std::wstring target = moving_target_;
+  const std::wstring named = moving_row_names_;
   const int id = moving_row_id_;
-  moving_target_.clear();
+  moving_row_names_.clear();
   moving_row_id_ = 0;
-  if (!target.empty() && id != 0) {
-    if (patient_dir == target) return true;  // the row names the folder already
+  if (id != 0) {
+    if (patient_dir == named) return true;  // the row names the folder already
     const std::wstring stored =
         base::RebasePath(patient_dir, archive_root_, database::kImageRepoPlaceholder);
     if (database::RepairHistoryDao(kMigrationDatabase)

@@ -30,11 +30,12 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
   // Writes the history row of a folder that is about to move into
   // quarantine, naming the folder's place there, so that a run stopped
   // right after the move leaves no quarantined folder without its row. A
-  // row of the same place and outcome that an interrupted run wrote before
-  // a move that never happened is taken over instead. False when no row
-  // names the target.
-  bool HandleMoving(const std::wstring& target, const database::Patient* patient,
-                    int code) override;
+  // row of the same outcome that an earlier run wrote is taken over
+  // instead: one naming the target (that run was stopped before the move)
+  // or the folder itself (the move failed). False when no row could be
+  // had.
+  bool HandleMoving(const std::wstring& patient_dir, const std::wstring& target,
+                    const database::Patient* patient, int code) override;
   // Writes the folder's history row, or, after HandleMoving, corrects that
   // row when the folder did not move. False, with an error line, when the
   // row could not be written or corrected.
@@ -53,11 +54,15 @@ class Quarantine : public DataBaseHandler, public QuarantineHandler {
                                   const database::Patient* patient, int code) const;
   // Inserts the row; its id, or 0 when it failed.
   int Insert(const database::RepairHistory& history);
+  // The id of an earlier row that is the same, 0 when there is none or it
+  // could not be looked up.
+  int FindSame(const database::RepairHistory& history);
 
   std::wstring repo_uid_;
   std::wstring archive_root_;
-  // The row HandleMoving wrote for the folder Handle is called for next.
-  std::wstring moving_target_;
+  // The row HandleMoving had for the folder Handle is called for next, and
+  // the place it names.
+  std::wstring moving_row_names_;
   int moving_row_id_ = 0;
   // Whose the last failure to record was.
   bool failed_on_server_ = false;

@@ -14,6 +14,7 @@
 #include "kestrel/archive_rules.h"
 #include "kestrel/check_report.h"
 #include "kestrel/common.h"
+#include "kestrel/console_line.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/hvs_db_handler.h"
 #include "kestrel/kill_point.h"
@@ -78,8 +79,8 @@ std::wstring GetTrqVersionText(int generation) {
 void PrintCenteredTitle(const std::wstring& text, int width) {
   kes::TrackMethodLog trace("kes::PrintCenteredTitle");
   const int dashes = std::max(0, width - static_cast<int>(text.size()));
-  std::cout << std::string(dashes / 2, '-') << U8(text) << std::string(dashes - dashes / 2, '-')
-            << std::endl;
+  std::cout << std::string(dashes / 2, '-') << U8(text) << std::string(dashes - dashes / 2, '-');
+  EndConsoleLine();
 }
 
 UpgradeManager::UpgradeManager(const std::wstring& archive_root, int report_level)
@@ -186,9 +187,9 @@ bool UpgradeManager::CloseRun() {
     reporter_->SetLegacyFilesLeftIn(backup_dir_);
   }
   reporter_->Finish(error_code_, lock_failure_);
-  // The banner stands apart from whatever the run printed last, also when
-  // it failed before the walk's progress line.
-  std::cout << std::endl;
+  // The banner stands on a line of its own after whatever the run printed
+  // last: the walk's progress line or the report's path.
+  EndConsoleLine();
   PrintCenteredTitle(check_mode_ ? L"Sanity check complete!" : L"Migration complete!",
                      kBannerWidth);
   return restored;
@@ -328,11 +329,7 @@ bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
     return false;
   }
   creator = server;
-  // A run that completes interrupted ones keeps what they recorded, so
-  // that a stop of this run loses none of their patients.
-  if (!interrupted_.backup_dirs.empty()) {
-    mark_patient_id_ = interrupted_.highest_patient_id;
-  } else if (!server->GetHighestPatientId(mark_patient_id_)) {
+  if (!ChooseMarkFloor(*server)) {
     error_code_ = 3;
     return false;
   }
@@ -341,6 +338,28 @@ bool UpgradeManager::ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
   } catch (const std::exception&) {
     error_code_ = 4;  // the handler has logged its cause
     return false;
+  }
+  return true;
+}
+
+// A run that completes interrupted ones keeps what they recorded, so that
+// a stop of this run loses none of their patients. Their ids may lie above
+// the server's highest now: a server restored from an older backup since
+// hands out the same ids again, to this run's patients.
+bool UpgradeManager::ChooseMarkFloor(HvServerPatientDbHandler& server) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::ChooseMarkFloor");
+  int64_t highest = 0;
+  if (!server.GetHighestPatientId(highest)) return false;
+  mark_patient_id_ = highest;
+  if (interrupted_.backup_dirs.empty()) return true;
+  if (interrupted_.highest_patient_id == kNoPatientId) {
+    // An earlier version's mark tells its patients by the time its run
+    // began: this run's mark keeps that time, and no id that would hide
+    // them.
+    mark_patient_id_ = kNoPatientId;
+    mark_started_ = interrupted_.started;
+  } else {
+    mark_patient_id_ = std::min(highest, interrupted_.highest_patient_id);
   }
   return true;
 }
@@ -394,7 +413,7 @@ bool UpgradeManager::PrepareMigrator() {
   migrator_->SetQuarantineHandler(quarantine_handler);
   migrator_->SetReporter(reporter_);
   if (!interrupted_.backup_dirs.empty()) {
-    migrator_->SetInterruptedRun(interrupted_.started, interrupted_.highest_patient_id);
+    migrator_->SetInterruptedRun(interrupted_.started, mark_patient_id_);
   }
   return true;
 }

@@ -29,6 +29,7 @@ namespace kes {
 class UpgradeReporter;
 class VandlePatientDbHandler;
 class Migrator;
+class HvServerPatientDbHandler;
 class PatientCreator;
 class QuarantineHandler;
 
@@ -97,6 +98,9 @@ class UpgradeManager {
   bool ConnectServerSide(std::shared_ptr<PatientCreator>& creator,
                          std::shared_ptr<QuarantineHandler>& quarantine_handler,
                          std::wstring& quarantine_dir);
+  // What this run's mark records of the server's patient ids before its
+  // first insert. False when the server's highest id cannot be read.
+  bool ChooseMarkFloor(HvServerPatientDbHandler& server);
 
   // Legacy store backup and restore.
   bool BackupDatabase();
@@ -163,8 +167,10 @@ class UpgradeManager {
   // What the interrupted migrations this run completes recorded; their
   // backup folders keep their marks until this run's walk is done.
   InterruptedMigrations interrupted_;
-  // The server's highest patient id that this run's mark records.
+  // The server's highest patient id that this run's mark records, and the
+  // start it records (0: now).
   int64_t mark_patient_id_ = kNoPatientId;
+  int64_t mark_started_ = 0;
 };
 
 }  // namespace kes

@@ -194,7 +194,9 @@ class KestrelFailedRunTest : public KestrelCommandLineTest {
     const std::string lock_file = archive_ + "/.kestrel.lock";
     if (c.setup == kLockFileFolder) fs::create_directories(lock_file);
     if (c.setup == kLockFileLink) fs::create_symlink(archive_ + "/elsewhere", lock_file);
-    if (c.setup == kLockFileFifo) ASSERT_TRUE(testing_support::MakeFifo(lock_file));
+    if (c.setup == kLockFileFifo) {
+      ASSERT_TRUE(testing_support::MakeFifo(lock_file));
+    }
     // Linux only: on Windows the folder is the system's.
     if (c.setup == kNoLogFolder) fs::remove_all(machine_.path() / "ProgramData");
     std::unique_ptr<testing_support::ScopedUnprivileged> nobody;

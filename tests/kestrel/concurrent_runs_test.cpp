@@ -218,7 +218,9 @@ TEST_P(OverlappingRunsTest, SecondRunOnTheArchiveIsRefused) {
   EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient_dir"), CreatedFolders());
   // The migration leaves its lock file, free for the next run.
   EXPECT_EQ(fs::is_regular_file(lock_file), !removed);
-  if (!removed) EXPECT_EQ(ReadFile(lock_file), "migration");
+  if (!removed) {
+    EXPECT_EQ(ReadFile(lock_file), "migration");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,14 +16,17 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <json/value.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include "base/code_page.h"
+#include "base/json_util.h"
 #include "kestrel/support/file_tree.h"
 #include "kestrel/support/program_folders.h"
 #include "kestrel/support/sample_archives.h"
@@ -49,20 +52,50 @@ const char kUnfinishedText[] =
     "The migration could not record every patient folder; run the migration again to complete "
     "it.";
 
+// What happens to the server and the marks between the runs.
+enum class Meanwhile {
+  kNothing,
+  // Another archive's patients are on the server before the first run;
+  // after it, the server is restored from a backup older than all of them,
+  // as a restore does it: every row goes and every identity is reseeded.
+  kServerRestored,
+  // After the first run, its mark is an earlier version's (no highest
+  // patient id, no process), and that run lies a day back: its patients
+  // were created then.
+  kEarlierVersionsMark,
+};
+
 struct KillCase {
+  KillCase(int generation, std::vector<std::string> kills,
+           Meanwhile meanwhile = Meanwhile::kNothing, std::string server_lost_at = "")
+      : generation(generation),
+        kills(std::move(kills)),
+        meanwhile(meanwhile),
+        server_lost_at(std::move(server_lost_at)) {}
+
   int generation;
   // "<point>:<n>" of each interrupted run, in order; a last run completes.
   std::vector<std::string> kills;
+  Meanwhile meanwhile;
+  // "<point>:<n>": after the killed runs, one more run loses the server
+  // there and ends its walk unfinished, before the last run.
+  std::string server_lost_at;
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) {
   *os << "generation " << c.generation;
   for (const std::string& kill : c.kills) *os << ", killed at " << kill;
+  if (c.meanwhile == Meanwhile::kServerRestored) *os << ", server restored after the first run";
+  if (c.meanwhile == Meanwhile::kEarlierVersionsMark) *os << ", an earlier version's mark";
+  if (!c.server_lost_at.empty()) *os << ", server lost at " << c.server_lost_at;
 }
 
 std::string CaseName(const testing::TestParamInfo<KillCase>& info) {
   std::string name = "gen" + std::to_string(info.param.generation);
   for (const std::string& kill : info.param.kills) name += "_" + kill;
+  if (info.param.meanwhile == Meanwhile::kServerRestored) name += "_restored";
+  if (info.param.meanwhile == Meanwhile::kEarlierVersionsMark) name += "_earlier_mark";
+  if (!info.param.server_lost_at.empty()) name += "_lost_at_" + info.param.server_lost_at;
   for (char& c : name) c = c == ':' ? '_' : c;
   return name;
 }
@@ -110,9 +143,11 @@ class MigrationRunTest : public testing_support::ServerTest {
   }
 
   testing_support::ChildResult RunKestrel(const std::string& kill_at,
-                                         const std::string& disk_full_at = "") {
+                                         const std::string& disk_full_at = "",
+                                         const std::string& server_lost_at = "") {
     testing_support::ScopedEnv kill("KESTREL_KILL_AT", kill_at);
     testing_support::ScopedEnv disk_full("KESTREL_DISK_FULL_AT", disk_full_at);
+    testing_support::ScopedEnv lost("KESTREL_SERVER_LOST_AT", server_lost_at);
     testing_support::ChildRun run;
     run.arguments = {KESTREL_KILLABLE_BINARY, "-f", archive_.string()};
     return testing_support::RunChild(run);
@@ -287,6 +322,55 @@ class InterruptedMigrationTest : public MigrationRunTest,
     ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
     SetUpArchive(GetParam().generation);
   }
+
+  // Patients of another archive, registered before this one's runs.
+  void AddOtherArchivesPatients(int count) {
+    auto qora = Connect("QORA");
+    for (int i = 0; i < count; ++i) {
+      *qora << "INSERT INTO patient (dicom_patient_id, dpms, ssn, last_name, first_name, "
+               "middle_name, prefix_name, suffix_name, first_name_ideogram, last_name_ideogram, "
+               "sex, address, town, postal_code, cell_phone, home_phone, work_phone, comments, "
+               "email, photo, create_time, update_time) VALUES ('OTHER" +
+                   std::to_string(i) +
+                   "', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', "
+                   "'', '2020-01-01 00:00:00', '2020-01-01 00:00:00')";
+    }
+  }
+
+  // The server as a backup taken before any patient was registered brings
+  // it back: every row of both databases goes, and every identity column
+  // starts again at 1.
+  void RestoreServerFromEmptyBackup() {
+    for (const char* database : {"QORA", "Migration"}) {
+      soci::session db(soci::sqlite3, DatabaseFile(database));
+      std::vector<std::string> tables(16);
+      db << "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'",
+          soci::into(tables);
+      for (const std::string& table : tables) db << "DELETE FROM " + table;
+      db << "DELETE FROM sqlite_sequence";
+    }
+    EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), 0);
+  }
+
+  // The mark of the one killed run as an earlier version wrote it: its
+  // files and its start, which lies two days back, while the patients it
+  // registered were created one day back. A completing run then tells them
+  // by that start alone.
+  void MakeEarlierVersionsMarkOfADayBack() {
+    const std::vector<fs::path> marked = MarkedBackupDirs();
+    ASSERT_EQ(marked.size(), 1u);
+    const fs::path mark = marked[0] / kMarkerName;
+    Json::Value written;
+    ASSERT_TRUE(base::ParseJson(ReadFile(mark), written, nullptr));
+    Json::Value earlier(Json::objectValue);
+    earlier["files"] = written["files"];
+    earlier["started"] = Json::Int64(written["started"].asInt64() - 2 * 24 * 3600);
+    std::string text;
+    base::JsonToString(earlier, text);
+    WriteFile(mark, text);
+    soci::session qora(soci::sqlite3, DatabaseFile("QORA"));
+    qora << "UPDATE patient SET create_time=strftime('%Y-%m-%d %H:%M:%f', create_time, '-1 day')";
+  }
 };
 
 void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_before) {
@@ -372,12 +456,27 @@ void MigrationRunTest::ExpectCompleted(int registered_before, int quarantined_be
 }
 
 TEST_P(InterruptedMigrationTest, NextRunCompletesTheMigration) {
+  const KillCase& c = GetParam();
+  if (c.meanwhile == Meanwhile::kServerRestored) AddOtherArchivesPatients(30);
   size_t runs = 0;
-  for (const std::string& kill : GetParam().kills) {
+  for (const std::string& kill : c.kills) {
     const testing_support::ChildResult killed = RunKestrel(kill);
     ASSERT_TRUE(testing_support::WasKilled(killed))
         << kill << " was not reached:\n" << killed.out << killed.err;
     ASSERT_NO_FATAL_FAILURE(ExpectInterrupted(kill, ++runs));
+    if (runs > 1) continue;
+    if (c.meanwhile == Meanwhile::kServerRestored) RestoreServerFromEmptyBackup();
+    if (c.meanwhile == Meanwhile::kEarlierVersionsMark) {
+      ASSERT_NO_FATAL_FAILURE(MakeEarlierVersionsMarkOfADayBack());
+    }
+  }
+  if (!c.server_lost_at.empty()) {
+    RemoveReports();
+    const testing_support::ChildResult lost = RunKestrel("", "", c.server_lost_at);
+    ASSERT_TRUE(lost.exited) << lost.err;
+    EXPECT_EQ(lost.exit_code, testing_support::MinusOneExitCode()) << lost.out << lost.err;
+    EXPECT_NE(ReadOnlyReport().find(kUnfinishedText), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(ExpectInterrupted("after the lost server", ++runs));
   }
   ExpectNextRunCompletes();
 }
@@ -391,7 +490,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{3, {"migration_run:1"}},
                     KillCase{3, {"conversion:1", "recovery_moved:1"}},
                     KillCase{3, {"patient_inserted:4", "folder_handled:2"}},
-                    KillCase{3, {"patient_inserted:2", "patient_inserted:3"}}),
+                    KillCase{3, {"patient_inserted:2", "patient_inserted:3"}},
+                    KillCase{3, {"conversion:1", "patient_inserted:4"}, Meanwhile::kServerRestored}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,7 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KillCase{1, {"patient_inserted:3"}}, KillCase{1, {"quarantine_row:2"}},
                     KillCase{1, {"quarantine_moved:1"}}, KillCase{1, {"migration_run:1"}},
                     KillCase{1, {"folder_handled:3", "recovery_moved:2"}},
-                    KillCase{1, {"patient_inserted:3", "folder_handled:1"}}),
+                    KillCase{1, {"patient_inserted:3", "folder_handled:1"}},
+                    KillCase{1, {"patient_inserted:3"}, Meanwhile::kEarlierVersionsMark,
+                             "folder_handled:1"}),
     CaseName);
 
 // The causes of a status 9, each with the run's exit code and where the
@@ -468,8 +570,7 @@ TEST_P(StatusNineTest, ExitCodeAndPlaceOfTheFolder) {
 
   {
     testing_support::ScopedEnv unreadable("KESTREL_LEGACY_UNREADABLE_AT", c.unreadable_at);
-    testing_support::ScopedEnv lost("KESTREL_SERVER_LOST_AT", c.server_lost_at);
-    first = RunKestrel("");
+    first = RunKestrel("", "", c.server_lost_at);
   }
   ASSERT_TRUE(first.exited) << first.err;
   EXPECT_EQ(first.exit_code, testing_support::MinusOneExitCode()) << first.out << first.err;
@@ -629,9 +730,13 @@ TEST_P(TableToolOutOfRoomTest, ConversionFailsAndTheTableGoesBack) {
   fs::remove(filler);
   std::map<std::string, std::string> after = ReadTree(archive_);
   // What a failed migration leaves on purpose: the repository's id.
-  if (!check) EXPECT_EQ(after.erase(".data/image_repo_uid.txt"), 1u);
+  if (!check) {
+    EXPECT_EQ(after.erase(".data/image_repo_uid.txt"), 1u);
+  }
   EXPECT_EQ(after, original_);
-  if (!check) EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), 0);
+  if (!check) {
+    EXPECT_EQ(QueryInt("QORA", "SELECT COUNT(*) FROM patient"), 0);
+  }
   EXPECT_FALSE(fs::exists(folders_->DataDir() / kMigratedList));
 }
 

@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "base/time_util.h"
 #include "kestrel/migration_marker.h"
 #include "kestrel/support/log_capture.h"
 #include "support/system_separators.h"
@@ -57,14 +58,15 @@ class MigrationRecoveryTest : public ::testing::Test {
   // Marks the backup folder for the files (relative to the root), each
   // backed up under its own name.
   void Mark(const std::vector<std::string>& sources, const std::string& backup = kBackup,
-            int64_t highest_patient_id = kes::kNoPatientId) {
+            int64_t highest_patient_id = kes::kNoPatientId, int64_t started = 0) {
     fs::create_directories(Path(backup));
     std::vector<kes::MarkedFile> files;
     for (const std::string& source : sources) {
       files.push_back({Wide(source), Wide(backup + "/" + fs::path(source).filename().string())});
     }
     std::string error;
-    ASSERT_TRUE(kes::WriteMigrationMarker(Root(), Wide(backup), files, &error, highest_patient_id))
+    ASSERT_TRUE(
+        kes::WriteMigrationMarker(Root(), Wide(backup), files, &error, highest_patient_id, started))
         << error;
   }
 
@@ -95,24 +97,29 @@ TEST_F(MigrationRecoveryTest, MarkerListsTheFilesRelativeToTheRoot) {
 
 // The server's highest patient id before a migration's first insert: what
 // the mark records is read back, and a mark without it (an earlier
-// version's) or with something else in its place records none.
+// version's) or with something else in its place records none. The start
+// it records is now, or the one it is given (that of the runs a completing
+// run stands for).
 TEST_F(MigrationRecoveryTest, MarkerKeepsTheHighestPatientId) {
   const struct {
     const char* text;  // the member as written, or empty for Mark's own
     int64_t written;
     int64_t read;
+    int64_t started = 0;  // given to the mark; 0 for now
   } cases[] = {
       {"", 0, 0},
       {"", 41, 41},
       {"", kes::kNoPatientId, kes::kNoPatientId},
+      {"", kes::kNoPatientId, kes::kNoPatientId, 1700000000},
       {R"("highest_patient_id": "41", )", 0, kes::kNoPatientId},
       {R"("highest_patient_id": -5, )", 0, kes::kNoPatientId},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << c.written);
     fs::remove_all(temp_.path() / "Archive");
+    const int64_t before = base::NowSeconds();
     if (*c.text == '\0') {
-      Mark({"PATIENTS.DBF"}, kBackup, c.written);
+      Mark({"PATIENTS.DBF"}, kBackup, c.written, c.started);
     } else {
       WriteFile(Path(kBackup + "/migration_in_progress.json"),
                 std::string("{") + c.text + R"("files": []})");
@@ -124,6 +131,9 @@ TEST_F(MigrationRecoveryTest, MarkerKeepsTheHighestPatientId) {
     ASSERT_TRUE(kes::ReadMigrationMarker(Root(), Wide(kBackup), files, &error, &started, &highest))
         << error;
     EXPECT_EQ(highest, c.read);
+    if (*c.text == '\0') {
+      EXPECT_TRUE(c.started != 0 ? started == c.started : started >= before) << started;
+    }
   }
 }
 

@@ -133,8 +133,8 @@ TEST_F(MigratorTest, WalkFindsBucketAndServerLayoutFolders) {
   EXPECT_EQ(Sorted(invalid), Sorted(expected_invalid));
   EXPECT_EQ(reporter_->calls.size(), 4 + expected_invalid.size());
   EXPECT_TRUE(quarantine_->calls.empty());
-  // The line ends, so that what is printed next starts on a line of its own.
-  const std::string last = "\r4/4 folder(s) processed\n";
+  // The line stays without a line end of its own after the last folder.
+  const std::string last = "\r4/4 folder(s) processed";
   ASSERT_GE(output_.size(), last.size());
   EXPECT_EQ(output_.substr(output_.size() - last.size()), last) << output_;
   EXPECT_NE(output_.find("\r1/4 folder(s) processed\r2/4"), std::string::npos) << output_;

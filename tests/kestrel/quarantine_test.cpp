@@ -141,33 +141,45 @@ TEST_F(QuarantineTest, OneRowPerHandledFolder) {
 TEST_F(QuarantineTest, RowOfAMovingFolderIsWrittenBeforeTheMove) {
   auto quarantine = std::make_shared<kes::Quarantine>(ServerName(), Root());
   const database::Patient patient = Named(L"Doe", L"Jane", Date(1980, 1, 2));
-  EXPECT_TRUE(quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P1"), &patient, 7));
+  const auto folder = [this](const std::string& name) { return root_.Wide("Archive/A.KXM/" + name); };
+  const auto target = [this](const std::string& name) {
+    return root_.Wide("Archive/Quarantine/" + name);
+  };
+  EXPECT_TRUE(quarantine->HandleMoving(folder("P1"), target("P1"), &patient, 7));
   ASSERT_EQ(Rows().size(), 1u);
   EXPECT_EQ(Rows()[0].patient_dir, L"%ImageRepo%/Quarantine/P1");
-  EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/Quarantine/P1"), &patient, 7));
+  EXPECT_TRUE(quarantine->Handle(target("P1"), &patient, 7));
 
-  // The move failed: the row names the place the folder kept.
-  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P2"), nullptr, 3);
-  EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3));
+  // The move failed: the row names the place the folder kept, on every
+  // rerun that fails it again, until a rerun moves it.
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_TRUE(quarantine->HandleMoving(folder("P2"), target("P2"), nullptr, 3));
+    EXPECT_TRUE(quarantine->Handle(folder("P2"), nullptr, 3));
+  }
+  EXPECT_TRUE(quarantine->HandleMoving(folder("P5"), target("P5"), &patient, 9));
+  EXPECT_TRUE(quarantine->Handle(folder("P5"), &patient, 9));
+  EXPECT_TRUE(quarantine->HandleMoving(folder("P5"), target("P5"), &patient, 9));
+  EXPECT_TRUE(quarantine->Handle(target("P5"), &patient, 9));
 
   // A run stopped before the move; the next one takes its row over, while
   // another outcome for the same place gets a row of its own.
-  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P3"), &patient, 7);
-  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P3"), &patient, 7);
-  quarantine->Handle(root_.Wide("Archive/Quarantine/P3"), &patient, 7);
-  quarantine->HandleMoving(root_.Wide("Archive/Quarantine/P3"), nullptr, 4);
-  quarantine->Handle(root_.Wide("Archive/Quarantine/P3"), nullptr, 4);
+  quarantine->HandleMoving(folder("P3"), target("P3"), &patient, 7);
+  quarantine->HandleMoving(folder("P3"), target("P3"), &patient, 7);
+  quarantine->Handle(target("P3"), &patient, 7);
+  quarantine->HandleMoving(folder("P3"), target("P3"), nullptr, 4);
+  quarantine->Handle(target("P3"), nullptr, 4);
 
   const std::vector<HistoryRow> rows = Rows();
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 5u);
   const std::wstring dirs[] = {L"%ImageRepo%/Quarantine/P1", L"%ImageRepo%/A.KXM/P2",
-                               L"%ImageRepo%/Quarantine/P3", L"%ImageRepo%/Quarantine/P3"};
-  const int codes[] = {7, 3, 7, 4};
+                               L"%ImageRepo%/Quarantine/P5", L"%ImageRepo%/Quarantine/P3",
+                               L"%ImageRepo%/Quarantine/P3"};
+  const int codes[] = {7, 3, 9, 7, 4};
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].patient_dir, dirs[i]) << i;
     EXPECT_EQ(rows[i].status, codes[i]) << i;
   }
-  EXPECT_EQ(Info(rows[2].patient_info), Info(kes::PatientToJson(&patient)));
+  EXPECT_EQ(Info(rows[3].patient_info), Info(kes::PatientToJson(&patient)));
 }
 
 TEST_F(QuarantineTest, FailedInsertNamesTheFolderAndTheNextGoesOn) {
@@ -179,7 +191,7 @@ TEST_F(QuarantineTest, FailedInsertNamesTheFolderAndTheNextGoesOn) {
   // No later run could write it: the refusal is the row's, not the server's.
   EXPECT_FALSE(quarantine->RecordFailedOnServer());
   EXPECT_TRUE(quarantine->Handle(root_.Wide("Archive/A.KXM/P2"), nullptr, 3));
-  EXPECT_FALSE(quarantine->HandleMoving(too_long, nullptr, 4));
+  EXPECT_FALSE(quarantine->HandleMoving(root_.Wide("Archive/A.KXM/P3"), too_long, nullptr, 4));
   EXPECT_FALSE(quarantine->RecordFailedOnServer());
   EXPECT_TRUE(log.HasLine("ERROR", "Create history failed. patient_dir: " +
                                        base::WideToUtf8(too_long) + "."));

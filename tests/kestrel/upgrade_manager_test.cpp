@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <regex>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -71,17 +72,18 @@ TEST_P(CheckTest, LeavesTheArchiveAsItWasAndConvertsCopies) {
   EXPECT_EQ(RecordedCwd(Tool::kJournal), fs::canonical(ToolFolder(Tool::kJournal)).string() + "\n");
   EXPECT_TRUE(log_.HasLine("INFO", "Tool exit code: 0."));
 
-  // Banners in order; the closing one on a line of its own after the
-  // report's path.
+  // Banners in order. The walk's progress line has no line end of its
+  // own: the report's path starts a line after it, and the closing line end
+  // ends that, so that no blank line stands anywhere.
   const size_t prepare = output_.find(std::string(48, '-') + "Prepare for sanity check" +
                                       std::string(48, '-') + "\n");
   const size_t start = output_.find("Sanity check start");
-  const size_t report = output_.find("\nReport file: ");
-  const size_t end = output_.find("\n" + std::string(49, '-') + "Sanity check complete!");
   EXPECT_LT(prepare, start);
-  EXPECT_LT(start, report);
-  EXPECT_LT(report, end);
-  EXPECT_NE(end, std::string::npos) << output_;
+  EXPECT_TRUE(std::regex_search(
+      output_.substr(start), std::regex("\r[0-9]+/[0-9]+ folder\\(s\\) processed\nReport file: [^\n]+\n-{49}"
+                                        "Sanity check complete!-{49}\n$")))
+      << output_;
+  EXPECT_FALSE(Contains(output_, "\n\n")) << output_;
   EXPECT_TRUE(Contains(report_, "Sanity Check End")) << report_;
   EXPECT_TRUE(Contains(report_, "Total patients in existing database: "));
 }
@@ -213,8 +215,10 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
     EXPECT_EQ(error_code(), c.code);
     EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
     EXPECT_TRUE(Contains(report_, "Sanity Check Terminated")) << report_;
-    // The closing guard's own end of line before the banner.
-    EXPECT_TRUE(Contains(output_, "\n\n" + std::string(49, '-') + "Sanity check complete!")) << output_;
+    // The report's path on a line of its own, and the closing banner on
+    // the next: no blank line between them.
+    EXPECT_TRUE(std::regex_search(output_, std::regex("\nReport file: [^\n]+\n-{49}Sanity check complete!")))
+        << output_;
     EXPECT_EQ(TakeManifest(), before);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <regex>
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
@@ -209,8 +210,10 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
     EXPECT_EQ(error_code(), c.code);
     EXPECT_TRUE(Contains(log_.Text(), c.log_line)) << log_.Text();
     EXPECT_TRUE(Contains(report_, "Migration Terminated")) << report_;
-    // The closing guard's own end of line before the banner.
-    EXPECT_TRUE(Contains(output_, "\n\n" + std::string(50, '-') + "Migration complete!")) << output_;
+    // The report's path on a line of its own, and the closing banner on
+    // the next: no blank line between them.
+    EXPECT_TRUE(std::regex_search(output_, std::regex("\nReport file: [^\n]+\n-{50}Migration complete!")))
+        << output_;
     if (c.code <= 2) {
       EXPECT_EQ(TakeManifest(), before);  // nothing made in the archive
     } else {

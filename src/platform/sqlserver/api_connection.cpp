@@ -14,6 +14,7 @@ using platform::sqlserver::AsConnection;
 using platform::sqlserver::Connection;
 using platform::sqlserver::DiagRecord;
 using platform::sqlserver::DriverError;
+using platform::sqlserver::LinkFailure;
 using platform::sqlserver::TextOutput;
 
 namespace {
@@ -110,6 +111,7 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
   connection->diagnostics.Clear();
   switch (Attribute) {
     case SQL_ATTR_AUTOCOMMIT: {
+      if (connection->lost) return connection->diagnostics.Fail(LinkFailure());
       DiagRecord error;
       if (!connection->session.SetAutocommit(AsUinteger(Value) == SQL_AUTOCOMMIT_ON, &error)) {
         return connection->diagnostics.Fail(error);
@@ -134,7 +136,9 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
     case SQL_ATTR_AUTOCOMMIT:
       number = connection->session.autocommit() ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
       break;
-    case SQL_ATTR_CONNECTION_DEAD: number = connection->connected ? SQL_CD_FALSE : SQL_CD_TRUE; break;
+    case SQL_ATTR_CONNECTION_DEAD:
+      number = connection->connected && !connection->lost ? SQL_CD_FALSE : SQL_CD_TRUE;
+      break;
     case SQL_ATTR_LOGIN_TIMEOUT: number = connection->login_timeout; break;
     case SQL_ATTR_CONNECTION_TIMEOUT: number = connection->connection_timeout; break;
     case SQL_ATTR_TXN_ISOLATION: number = connection->txn_isolation; break;
@@ -156,6 +160,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLI
   if (CompletionType != SQL_COMMIT && CompletionType != SQL_ROLLBACK) {
     return connection->diagnostics.Fail(DriverError("HY012", "Invalid transaction operation code."));
   }
+  if (connection->lost) return connection->diagnostics.Fail(LinkFailure());
   DiagRecord error;
   if (!connection->session.EndTransaction(CompletionType == SQL_COMMIT, &error)) {
     return connection->diagnostics.Fail(error);

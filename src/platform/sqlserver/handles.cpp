@@ -97,7 +97,23 @@ SQLRETURN Disconnect(Connection* connection) {
   connection->statements.clear();
   connection->session.Close();
   connection->connected = false;
+  connection->lost = false;
   return SQL_SUCCESS;
+}
+
+void LoseConnection(Connection* connection) {
+  // The statements not yet freed keep the closed database open: its
+  // transaction must not outlive the connection in them.
+  DiagRecord ignored;
+  connection->session.EndTransaction(false, &ignored);
+  connection->session.Close();
+  connection->lost = true;
+}
+
+DiagRecord LinkFailure() {
+  DiagRecord record = DriverError("08S01", "Communication link failure");
+  record.native_error = 10054;  // the connection was reset by the other side
+  return record;
 }
 
 }  // namespace sqlserver

@@ -45,6 +45,8 @@ struct Connection : Handle {
   Session session;
   Login login;
   bool connected = false;
+  // The server ended it (LoseConnection).
+  bool lost = false;
   std::vector<Statement*> statements;
   SQLUINTEGER login_timeout = 0;
   SQLUINTEGER connection_timeout = 0;
@@ -67,6 +69,12 @@ SQLRETURN ConnectToDataSource(Connection* connection, const std::string& dsn, co
                               const std::string& password);
 // Frees the connection's statements and closes its session.
 SQLRETURN Disconnect(Connection* connection);
+// The server ends the connection, as after a fatal error: its open
+// transaction rolls back, and every later call on it fails with
+// LinkFailure until it is disconnected.
+void LoseConnection(Connection* connection);
+// 08S01: what a call on a connection that the server ended gets.
+DiagRecord LinkFailure();
 
 }  // namespace sqlserver
 }  // namespace platform

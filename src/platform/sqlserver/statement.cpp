@@ -52,6 +52,7 @@ SQLRETURN Statement::Prepare(const std::string& text) {
   Finalize();
   prepared_ = false;
   row_count_ = -1;
+  if (connection_->lost) return diagnostics.Fail(LinkFailure());
   DiagRecord error;
   if (!TranslateTsql(text, &translation_, &error)) return diagnostics.Fail(error);
   if (!EnsurePrepared(&error)) return diagnostics.Fail(error);
@@ -114,6 +115,8 @@ SQLRETURN Statement::Execute() {
   row_count_ = -1;
   if (params_processed_ != nullptr) *params_processed_ = 0;
   if (!prepared_) return diagnostics.Fail(SequenceError());
+  if (connection_->lost) return diagnostics.Fail(LinkFailure());
+  if (translation_.kind == Translation::Kind::kRaiseError) return RaiseError();
   DiagRecord error;
   if (translation_.kind == Translation::Kind::kUse) {
     if (!connection_->session.Use(translation_.database, &error)) return diagnostics.Fail(error);
@@ -140,6 +143,15 @@ SQLRETURN Statement::Execute() {
     return SQL_NO_DATA;
   }
   return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::RaiseError() {
+  if (translation_.severity <= 10) {  // a message, not an error
+    diagnostics.Add(ServerError("01000", 50000, translation_.message));
+    return SQL_SUCCESS_WITH_INFO;
+  }
+  if (translation_.severity >= kFatalSeverity) LoseConnection(connection_);
+  return diagnostics.Fail(ServerError("42000", 50000, translation_.message));
 }
 
 bool Statement::CheckParametersBound(DiagRecord* error) const {

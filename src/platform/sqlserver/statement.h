@@ -65,6 +65,8 @@ class Statement : public Handle {
  private:
   // Prepares the text again when the session has moved to another database.
   bool EnsurePrepared(DiagRecord* error);
+  // The error of a RAISERROR statement; a fatal one ends the connection.
+  SQLRETURN RaiseError();
   void Finalize();
   bool CheckParametersBound(DiagRecord* error) const;
   // Runs every set of the parameter array, stopping at the first failure.

@@ -20,6 +20,49 @@ bool TranslateUse(const TsqlText& statement, Translation* translation, DiagRecor
   return true;
 }
 
+bool IsNumber(const TsqlText& statement, size_t i) {
+  if (i >= statement.size() || statement.at(i).type != Token::Type::kWord) return false;
+  const std::string text = statement.Text(i);
+  return text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The text of a '...' literal, its doubled quotes single again.
+std::string StringValue(const std::string& literal) {
+  std::string value;
+  for (size_t i = 1; i + 1 < literal.size(); ++i) {
+    value.push_back(literal[i]);
+    if (literal[i] == '\'') ++i;
+  }
+  return value;
+}
+
+// RAISERROR(<text>, <severity>, <state>) [WITH LOG]: only a literal text,
+// without substitution arguments.
+bool TranslateRaiserror(const TsqlText& statement, Translation* translation, DiagRecord* error) {
+  const size_t text = statement.IsWord(2, "N") ? 3 : 2;
+  const bool well_formed =
+      statement.IsPunct(1, '(') && text < statement.size() &&
+      statement.at(text).type == Token::Type::kString && statement.IsPunct(text + 1, ',') &&
+      IsNumber(statement, text + 2) && statement.IsPunct(text + 3, ',') &&
+      IsNumber(statement, text + 4) && statement.IsPunct(text + 5, ')');
+  const bool with_log = statement.IsWord(text + 6, "WITH") && statement.IsWord(text + 7, "LOG");
+  if (!well_formed || !statement.OnlySemicolonsFrom(text + (with_log ? 8 : 6))) {
+    *error = ServerError("42000", 102, "Incorrect syntax near 'RAISERROR'.");
+    return false;
+  }
+  translation->severity = std::stoi(statement.Text(text + 2));
+  if (translation->severity > 25) translation->severity = 25;
+  if (translation->severity > 18 && !with_log) {
+    *error = ServerError("42000", 2754,
+                         "Error severity levels greater than 18 can only be specified by members "
+                         "of the sysadmin role, using the WITH LOG option.");
+    return false;
+  }
+  translation->kind = Translation::Kind::kRaiseError;
+  translation->message = StringValue(statement.Text(text));
+  return true;
+}
+
 // Finds "OUTPUT INSERTED.<col>[, INSERTED.<col>...]" at the top level of an
 // INSERT, followed by VALUES, SELECT or DEFAULT VALUES. On success `*first`
 // and `*last` are the clause's first and last tokens and `columns` the
@@ -95,6 +138,7 @@ bool TranslateTsql(const std::string& text, Translation* translation, DiagRecord
   const TsqlText statement(text);
   *translation = Translation();
   if (statement.IsWord(0, "USE")) return TranslateUse(statement, translation, error);
+  if (statement.IsWord(0, "RAISERROR")) return TranslateRaiserror(statement, translation, error);
   std::vector<TextEdit> edits;
   if (!TableDefinitionEdits(statement, &edits, error)) return false;
   NationalLiteralEdits(statement, &edits);

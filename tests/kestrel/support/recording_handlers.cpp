@@ -79,7 +79,8 @@ bool RecordingQuarantineHandler::HandleUnlessRecorded(const std::wstring& patien
   return true;
 }
 
-bool RecordingQuarantineHandler::HandleMoving(const std::wstring& target,
+bool RecordingQuarantineHandler::HandleMoving(const std::wstring& /*patient_dir*/,
+                                              const std::wstring& target,
                                               const database::Patient* patient, int code) {
   moving.push_back(MakeCall(target, patient, code));
   target_existed.push_back(base::PathExists(target));

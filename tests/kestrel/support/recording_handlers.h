@@ -68,8 +68,8 @@ class RecordingCreator : public kes::PatientCreator {
 
 class RecordingQuarantineHandler : public kes::QuarantineHandler {
  public:
-  bool HandleMoving(const std::wstring& target, const database::Patient* patient,
-                    int code) override;
+  bool HandleMoving(const std::wstring& patient_dir, const std::wstring& target,
+                    const database::Patient* patient, int code) override;
   bool Handle(const std::wstring& patient_dir, const database::Patient* patient,
               int code) override;
   // Last path elements whose records cannot be written.

@@ -2,12 +2,14 @@
 // transactions and errors, called the way soci's ODBC backend calls them.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "odbc_fixture.h"
+#include "platform/sqlserver/instance_layout.h"
 
 namespace sqlserver_testing {
 namespace {
@@ -365,6 +367,43 @@ TEST_F(DriverStatementTest, ManualCommitModeCommitsAndRollsBack) {
   EXPECT_EQ(2, count());
 }
 
+// A fatal error (severity 20 and above) ends the connection that raised
+// it, as the server ends its process: the open transaction rolls back and
+// leaves no lock, and every later call on the connection fails as on a
+// broken link, through a statement prepared before it too.
+TEST_F(DriverStatementTest, AFatalErrorEndsTheConnection) {
+  ConnectTo("Migration");
+  SQLHSTMT prepared = NewStatement();
+  ASSERT_EQ(SQL_SUCCESS, SQLPrepare(prepared, (SQLCHAR*)"SELECT COUNT(*) FROM history", SQL_NTS));
+  ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc(), SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+  InsertHistory(u"rolled back by the loss", nullptr, u"uid", 1);
+
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  EXPECT_EQ(SQL_ERROR, ExecDirect("RAISERROR(N'Going.', 20, 1) WITH LOG", &statement));
+  EXPECT_NE(std::string::npos, DiagnosticsOf(SQL_HANDLE_STMT, statement).find("42000 50000 "));
+  EXPECT_EQ(SQL_ERROR, SQLExecute(prepared));
+  EXPECT_EQ("08S01", FirstSqlState(SQL_HANDLE_STMT, prepared));
+  EXPECT_EQ(SQL_ERROR, ExecDirect("SELECT 1", &statement));
+  EXPECT_EQ("08S01", FirstSqlState(SQL_HANDLE_STMT, statement));
+  EXPECT_EQ(SQL_ERROR, SQLEndTran(SQL_HANDLE_DBC, dbc(), SQL_COMMIT));
+  EXPECT_EQ("08S01", FirstSqlState(SQL_HANDLE_DBC, dbc()));
+  EXPECT_EQ(SQL_ERROR, SQLSetConnectAttr(dbc(), SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0));
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  ASSERT_EQ(SQL_SUCCESS, SQLGetConnectAttr(dbc(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr));
+  EXPECT_EQ(SQL_CD_TRUE, dead);
+
+  const std::string file = platform::sqlserver::FindDatabaseFile(
+      platform::sqlserver::FindInstanceFolder("VAVIVIRAZO"), "Migration");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, "DELETE FROM history", nullptr, nullptr, nullptr))
+      << sqlite3_errmsg(other);
+  EXPECT_EQ(0, sqlite3_changes(other));
+  sqlite3_close(other);
+}
+
 TEST_F(DriverStatementTest, TextComparisonsIgnoreAsciiCase) {
   ConnectTo("Migration");
   InsertHistory(u"%ImageRepo%\\Patients\\DUPONT", nullptr, u"0F8FAD5B-D9CB", 2);
@@ -408,6 +447,12 @@ TEST_F(DriverStatementTest, AFailedStatementGivesTheServersSqlStateAndMessage) {
       {"UPDATE image_repo SET uid='" + too_long + "'", "22001", "String or binary data would be truncated."},
       {"INSERT INTO image_repo (uid, path, active, create_time) VALUES ('u', 'p', 0, '')", "23000",
        "Cannot insert the value NULL into column 'update_time', table 'image_repo'"},
+      // An error the statement raises itself; a fatal one only WITH LOG.
+      {"RAISERROR(N'It''s gone.', 16, 1);", "42000", "50000 [Kestrel][ODBC Driver 13 for SQL Server][SQL "
+                                                       "Server]It's gone."},
+      {"RAISERROR('Gone.', 20, 1)", "42000", "2754 "},
+      {"RAISERROR('Gone %s.', 16, 1, 'now')", "42000", "Incorrect syntax near 'RAISERROR'."},
+      {"SELECT COUNT(*) FROM patient", "", ""},
   };
   for (const BadStatement& c : cases) {
     SQLHSTMT statement = SQL_NULL_HSTMT;
