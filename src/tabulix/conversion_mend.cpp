@@ -27,20 +27,19 @@ std::string In(const std::string& folder, const std::string& name) {
 constexpr const char* kExchangeSuffix = ".exchange";
 
 // A record names the table's own files only, each in its own role: one
-// pair per extension, the conversion's "PATIENT2" file with the table's
-// file of the same extension (letter case aside). Anything else was not
-// written by this tool and is not acted on.
-bool NamesOwnFiles(const std::string& table_path, const TableJournal& journal) {
+// pair per extension, the conversion's new file (ConversionBaseName) with
+// the table's file of the same extension (letter case aside). Anything
+// else was not written by this tool and is not acted on.
+bool NamesOwnFiles(const TableFiles& table, const TableJournal& journal) {
   static const char* const kExtensions[] = {".DBF", ".CDX", ".FPT"};
-  const size_t slash = table_path.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? table_path : table_path.substr(slash + 1);
-  const std::string base = name.substr(0, name.rfind('.'));
-  if (base.empty() || base::AsciiIEquals(base, "PATIENT2")) return false;
+  const std::string base = TableBaseName(table);
+  if (base.empty()) return false;
+  const std::string fresh_base = ConversionBaseName(base);
   bool seen[3] = {false, false, false};
   for (const JournalPair& pair : journal.pairs) {
     bool known = false;
     for (size_t i = 0; i < 3 && !known; ++i) {
-      known = base::AsciiIEquals(pair.fresh, std::string("PATIENT2") + kExtensions[i]) &&
+      known = base::AsciiIEquals(pair.fresh, fresh_base + kExtensions[i]) &&
               base::AsciiIEquals(pair.table, base + kExtensions[i]) && !seen[i];
       seen[i] = seen[i] || known;
     }
@@ -135,8 +134,9 @@ bool Finish(const std::string& folder, const TableJournal& journal, const std::v
 
 // Some exchanges were not made: those that were are undone, last first,
 // and the new files go.
-bool Undo(const std::string& folder, const TableJournal& journal, const std::vector<PairState>& states,
+bool Undo(const TableFiles& files, const TableJournal& journal, const std::vector<PairState>& states,
           FileOps& ops, std::string* error) {
+  const std::string& folder = files.folder;
   for (size_t i = states.size(); i-- > 0;) {
     if (states[i] != PairState::kExchanged) continue;
     const JournalPair& pair = journal.pairs[i];
@@ -145,10 +145,11 @@ bool Undo(const std::string& folder, const TableJournal& journal, const std::vec
     const bool ok = pair.table_id.empty() ? ops.Rename(table, fresh, error) : ops.Exchange(fresh, table, error);
     if (!ok) return false;
   }
-  return ops.Sync(folder, error) && RemoveConversionFiles(folder, ops, error, journal.version == 1);
+  return ops.Sync(folder, error) && RemoveConversionFiles(files, ops, error, journal.version == 1);
 }
 
-bool MendSwap(const std::string& folder, TableJournal journal, FileOps& ops, std::string* error) {
+bool MendSwap(const TableFiles& files, TableJournal journal, FileOps& ops, std::string* error) {
+  const std::string& folder = files.folder;
   std::vector<std::string> halves;
   if (!ResolveNames(folder, &journal, &halves, error)) return false;
   for (size_t i = 0; i < journal.pairs.size(); ++i) {
@@ -171,13 +172,13 @@ bool MendSwap(const std::string& folder, TableJournal journal, FileOps& ops, std
     }
     return false;
   }
-  return all_exchanged ? Finish(folder, journal, states, ops, error) : Undo(folder, journal, states, ops, error);
+  return all_exchanged ? Finish(folder, journal, states, ops, error) : Undo(files, journal, states, ops, error);
 }
 
-bool Mend(const std::string& folder, const TableJournal& journal, FileOps& ops, std::string* error) {
-  const bool mended = journal.stage == "swap" ? MendSwap(folder, journal, ops, error)
-                                             : RemoveConversionFiles(folder, ops, error, journal.version == 1);
-  return mended && ops.Sync(folder, error) && RemoveJournal(folder, error);
+bool Mend(const TableFiles& files, const TableJournal& journal, FileOps& ops, std::string* error) {
+  const bool mended = journal.stage == "swap" ? MendSwap(files, journal, ops, error)
+                                             : RemoveConversionFiles(files, ops, error, journal.version == 1);
+  return mended && ops.Sync(files.folder, error) && RemoveJournal(files.folder, error);
 }
 
 }  // namespace
@@ -195,11 +196,13 @@ bool RemoveStagedFiles(const std::string& folder, const std::string& target_name
   return true;
 }
 
-bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error, bool earlier_too) {
-  const TableFiles fresh = FindConversionFiles(folder);
+bool RemoveConversionFiles(const TableFiles& table, FileOps& ops, std::string* error, bool earlier_too) {
+  const TableFiles fresh = FindConversionFiles(table);
   for (const std::string* path : {&fresh.dbf, &fresh.cdx, &fresh.fpt}) {
-    const std::string name = path->substr(folder.size() + 1);
-    if (!RemoveStagedFiles(folder, name, ops, error, earlier_too) || !RemoveAll({*path}, ops, error)) return false;
+    const std::string name = path->substr(table.folder.size() + 1);
+    if (!RemoveStagedFiles(table.folder, name, ops, error, earlier_too) || !RemoveAll({*path}, ops, error)) {
+      return false;
+    }
   }
   return true;
 }
@@ -218,11 +221,11 @@ int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& 
   if (read < 0) return -1;
   if (read == 0) return RemoveJournal(table.folder, error) ? 0 : -1;
   if (journal.kind != "convert") return 0;
-  if (journal.stage == "swap" && !NamesOwnFiles(table_path, journal)) {
+  if (journal.stage == "swap" && !NamesOwnFiles(table, journal)) {
     *error = JournalPath(table.folder) + " names files that are not the table's own: move it away";
     return -1;
   }
-  return Mend(table.folder, journal, ops, error) ? 0 : -1;
+  return Mend(table, journal, ops, error) ? 0 : -1;
 }
 
 }  // namespace tabulix
