@@ -6,6 +6,8 @@
 // exchange by exchange, unless all three were made, when the old files
 // left under the new table's names are removed instead. Either way the
 // table is then whole, of one layout, with no file of the conversion left.
+// Nothing is renamed or removed before the files themselves agree with
+// what the record says of them (conversion_mend_checks.h).
 
 #include <string>
 
