@@ -27,6 +27,7 @@ struct FileIdentity {
   uint64_t file_id = 0;
   uint64_t size = 0;
   int64_t last_write_ns = 0;  // nanoseconds since the epoch
+  uint64_t links = 0;  // the names the object has (hard links); no part of its identity
 
   bool operator==(const FileIdentity& other) const {
     return volume == other.volume && file_id == other.file_id && size == other.size &&

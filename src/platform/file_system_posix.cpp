@@ -68,6 +68,7 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity) {
   identity.file_id = st.st_ino;
   identity.size = static_cast<uint64_t>(st.st_size);
   identity.last_write_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.links = static_cast<uint64_t>(st.st_nlink);
   return true;
 }
 

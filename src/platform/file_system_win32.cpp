@@ -55,6 +55,7 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity) {
   const int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                              info.ftLastWriteTime.dwLowDateTime);
   identity.last_write_ns = (ticks - kEpochDifference) * 100;
+  identity.links = info.nNumberOfLinks;
   return true;
 }
 

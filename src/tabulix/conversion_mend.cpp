@@ -6,19 +6,13 @@
 #include "platform/c4/raw_file.h"
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
+#include "tabulix/conversion_mend_checks.h"
 #include "tabulix/table_files.h"
 #include "tabulix/table_guard.h"
 
 namespace tabulix {
 
 namespace {
-
-enum class PairState {
-  kBefore,      // not exchanged
-  kExchanged,   // the table's name holds the new file, the old one is under the new name
-  kOldRemoved,  // exchanged, and the old file removed
-  kOther,       // neither: the files disagree with the record
-};
 
 std::string In(const std::string& folder, const std::string& name) {
   return folder + static_cast<char>(platform::kPathSeparator) + name;
@@ -27,20 +21,19 @@ std::string In(const std::string& folder, const std::string& name) {
 constexpr const char* kExchangeSuffix = ".exchange";
 
 // A record names the table's own files only, each in its own role: one
-// pair per extension, the conversion's "PATIENT2" file with the table's
-// file of the same extension (letter case aside). Anything else was not
-// written by this tool and is not acted on.
-bool NamesOwnFiles(const std::string& table_path, const TableJournal& journal) {
+// pair per extension, the conversion's new file (ConversionBaseName) with
+// the table's file of the same extension (letter case aside). Anything
+// else was not written by this tool and is not acted on.
+bool NamesOwnFiles(const TableFiles& table, const TableJournal& journal) {
   static const char* const kExtensions[] = {".DBF", ".CDX", ".FPT"};
-  const size_t slash = table_path.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? table_path : table_path.substr(slash + 1);
-  const std::string base = name.substr(0, name.rfind('.'));
-  if (base.empty() || base::AsciiIEquals(base, "PATIENT2")) return false;
+  const std::string base = TableBaseName(table);
+  if (base.empty()) return false;
+  const std::string fresh_base = ConversionBaseName(base);
   bool seen[3] = {false, false, false};
   for (const JournalPair& pair : journal.pairs) {
     bool known = false;
     for (size_t i = 0; i < 3 && !known; ++i) {
-      known = base::AsciiIEquals(pair.fresh, std::string("PATIENT2") + kExtensions[i]) &&
+      known = base::AsciiIEquals(pair.fresh, fresh_base + kExtensions[i]) &&
               base::AsciiIEquals(pair.table, base + kExtensions[i]) && !seen[i];
       seen[i] = seen[i] || known;
     }
@@ -85,24 +78,20 @@ bool ResolveNames(const std::string& folder, TableJournal* journal, std::vector<
 }
 
 // Windows exchanges two names in two steps; between them the new file's
-// name is missing and the old file waits under a name of its own. The
-// first step is the exchange proper: the second is made here, and only
-// for the files the record knows: the table's name holding the new file,
-// the waiting one the table's old file.
-bool FinishCutExchange(const std::string& folder, const JournalPair& pair, const std::string& half_name,
-                       FileOps& ops, std::string* error) {
-  const std::string fresh = In(folder, pair.fresh);
-  const std::string half = In(folder, half_name);
-  if (FileExists(fresh) || !FileExists(half) || pair.table_id.empty()) return true;
-  if (FileIdentityText(half) != pair.table_id || FileIdentityText(In(folder, pair.table)) != pair.fresh_id) {
-    return true;
-  }
-  return ops.Rename(half, fresh, error);
+// name is missing and the old file waits under a name of its own, `half`.
+// The first step is the exchange proper: the mend makes the second, and
+// only for the files the record knows: the table's name holding the new
+// file, the waiting one the table's old file.
+bool IsCutExchange(const PlannedPair& planned, const std::string& half) {
+  const JournalPair& pair = planned.pair;
+  return !FileExists(planned.other) && FileExists(half) && !pair.table_id.empty() &&
+         FileIdentityText(half) == pair.table_id && FileIdentityText(planned.table) == pair.fresh_id;
 }
 
-PairState StateOf(const std::string& folder, const JournalPair& pair) {
-  const std::string fresh = FileIdentityText(In(folder, pair.fresh));
-  const std::string table = FileIdentityText(In(folder, pair.table));
+PairState StateOf(const PlannedPair& planned) {
+  const JournalPair& pair = planned.pair;
+  const std::string fresh = FileIdentityText(planned.other);
+  const std::string table = FileIdentityText(planned.table);
   if (table == pair.table_id && fresh == pair.fresh_id) return PairState::kBefore;
   if (table == pair.fresh_id && fresh == pair.table_id) return PairState::kExchanged;
   if (table == pair.fresh_id && fresh.empty()) return PairState::kOldRemoved;
@@ -122,62 +111,88 @@ bool RemoveAll(const std::vector<std::string>& paths, FileOps& ops, std::string*
 }
 
 // All three exchanges were made: the old files go.
-bool Finish(const std::string& folder, const TableJournal& journal, const std::vector<PairState>& states,
-            FileOps& ops, std::string* error) {
+bool Finish(const std::vector<PlannedPair>& pairs, FileOps& ops, std::string* error) {
   std::vector<std::string> old;
-  for (size_t i = 0; i < states.size(); ++i) {
-    if (states[i] == PairState::kExchanged && !journal.pairs[i].table_id.empty()) {
-      old.push_back(In(folder, journal.pairs[i].fresh));
-    }
+  for (const PlannedPair& planned : pairs) {
+    if (planned.state == PairState::kExchanged && !planned.pair.table_id.empty()) old.push_back(planned.other);
   }
   return RemoveAll(old, ops, error);
 }
 
 // Some exchanges were not made: those that were are undone, last first,
 // and the new files go.
-bool Undo(const std::string& folder, const TableJournal& journal, const std::vector<PairState>& states,
+bool Undo(const TableFiles& files, const TableJournal& journal, const std::vector<PlannedPair>& pairs,
           FileOps& ops, std::string* error) {
-  for (size_t i = states.size(); i-- > 0;) {
-    if (states[i] != PairState::kExchanged) continue;
-    const JournalPair& pair = journal.pairs[i];
-    const std::string fresh = In(folder, pair.fresh);
-    const std::string table = In(folder, pair.table);
-    const bool ok = pair.table_id.empty() ? ops.Rename(table, fresh, error) : ops.Exchange(fresh, table, error);
+  for (size_t i = pairs.size(); i-- > 0;) {
+    const PlannedPair& planned = pairs[i];
+    if (planned.state != PairState::kExchanged) continue;
+    const bool ok = planned.pair.table_id.empty() ? ops.Rename(planned.table, planned.other, error)
+                                                  : ops.Exchange(planned.other, planned.table, error);
     if (!ok) return false;
   }
-  return ops.Sync(folder, error) && RemoveConversionFiles(folder, ops, error, journal.version == 1);
+  return ops.Sync(files.folder, error) && RemoveConversionFiles(files, ops, error, journal.version == 1);
 }
 
-bool MendSwap(const std::string& folder, TableJournal journal, FileOps& ops, std::string* error) {
+// Where each pair's files are, and what the mend makes of them: nothing is
+// changed until the record agrees with the files (FilesAgreeWithRecord).
+bool PlanSwap(const std::string& folder, TableJournal journal, std::vector<PlannedPair>* pairs,
+              std::string* error) {
   std::vector<std::string> halves;
   if (!ResolveNames(folder, &journal, &halves, error)) return false;
   for (size_t i = 0; i < journal.pairs.size(); ++i) {
-    if (!FinishCutExchange(folder, journal.pairs[i], halves[i], ops, error)) return false;
-  }
-  std::vector<PairState> states;
-  bool all_exchanged = true, any_removed = false;
-  for (const JournalPair& pair : journal.pairs) {
-    states.push_back(StateOf(folder, pair));
-    if (states.back() == PairState::kOther) {
+    const JournalPair& pair = journal.pairs[i];
+    PlannedPair planned{pair, In(folder, pair.table), In(folder, pair.fresh)};
+    const std::string half = In(folder, halves[i]);
+    if (IsCutExchange(planned, half)) {
+      planned.other = half;
+      planned.cut = true;
+    }
+    planned.state = StateOf(planned);
+    if (planned.state == PairState::kOther) {
       *error = Disagreeing(folder, pair);
       return false;
     }
-    all_exchanged = all_exchanged && states.back() != PairState::kBefore;
-    any_removed = any_removed || states.back() == PairState::kOldRemoved;
+    pairs->push_back(planned);
+  }
+  return true;
+}
+
+bool MendSwap(const TableFiles& files, const TableJournal& journal, FileOps& ops, std::string* error) {
+  std::vector<PlannedPair> pairs;
+  if (!PlanSwap(files.folder, journal, &pairs, error)) return false;
+  bool all_exchanged = true, any_removed = false;
+  for (const PlannedPair& planned : pairs) {
+    all_exchanged = all_exchanged && planned.state != PairState::kBefore;
+    any_removed = any_removed || planned.state == PairState::kOldRemoved;
   }
   if (any_removed && !all_exchanged) {
-    for (size_t i = 0; i < states.size(); ++i) {
-      if (states[i] == PairState::kBefore) *error = Disagreeing(folder, journal.pairs[i]);
+    for (const PlannedPair& planned : pairs) {
+      if (planned.state == PairState::kBefore) *error = Disagreeing(files.folder, planned.pair);
     }
     return false;
   }
-  return all_exchanged ? Finish(folder, journal, states, ops, error) : Undo(folder, journal, states, ops, error);
+  if (!FilesAgreeWithRecord(JournalPath(files.folder), pairs, error)) return false;
+  for (PlannedPair& planned : pairs) {
+    if (!planned.cut) continue;
+    const std::string fresh = In(files.folder, planned.pair.fresh);
+    if (!ops.Rename(planned.other, fresh, error)) return false;
+    planned.other = fresh;
+  }
+  return all_exchanged ? Finish(pairs, ops, error) : Undo(files, journal, pairs, ops, error);
 }
 
-bool Mend(const std::string& folder, const TableJournal& journal, FileOps& ops, std::string* error) {
-  const bool mended = journal.stage == "swap" ? MendSwap(folder, journal, ops, error)
-                                             : RemoveConversionFiles(folder, ops, error, journal.version == 1);
-  return mended && ops.Sync(folder, error) && RemoveJournal(folder, error);
+// A conversion cut while building: its new files go, the table stays.
+bool MendBuild(const TableFiles& files, const TableJournal& journal, FileOps& ops, std::string* error) {
+  const TableFiles fresh = FindConversionFiles(files);
+  return HaveOneNameEach(JournalPath(files.folder), {files.dbf, files.cdx, files.fpt, fresh.dbf, fresh.cdx, fresh.fpt},
+                         error) &&
+         RemoveConversionFiles(files, ops, error, journal.version == 1);
+}
+
+bool Mend(const TableFiles& files, const TableJournal& journal, FileOps& ops, std::string* error) {
+  const bool mended =
+      journal.stage == "swap" ? MendSwap(files, journal, ops, error) : MendBuild(files, journal, ops, error);
+  return mended && ops.Sync(files.folder, error) && RemoveJournal(files.folder, error);
 }
 
 }  // namespace
@@ -195,11 +210,13 @@ bool RemoveStagedFiles(const std::string& folder, const std::string& target_name
   return true;
 }
 
-bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error, bool earlier_too) {
-  const TableFiles fresh = FindConversionFiles(folder);
+bool RemoveConversionFiles(const TableFiles& table, FileOps& ops, std::string* error, bool earlier_too) {
+  const TableFiles fresh = FindConversionFiles(table);
   for (const std::string* path : {&fresh.dbf, &fresh.cdx, &fresh.fpt}) {
-    const std::string name = path->substr(folder.size() + 1);
-    if (!RemoveStagedFiles(folder, name, ops, error, earlier_too) || !RemoveAll({*path}, ops, error)) return false;
+    const std::string name = path->substr(table.folder.size() + 1);
+    if (!RemoveStagedFiles(table.folder, name, ops, error, earlier_too) || !RemoveAll({*path}, ops, error)) {
+      return false;
+    }
   }
   return true;
 }
@@ -218,11 +235,11 @@ int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& 
   if (read < 0) return -1;
   if (read == 0) return RemoveJournal(table.folder, error) ? 0 : -1;
   if (journal.kind != "convert") return 0;
-  if (journal.stage == "swap" && !NamesOwnFiles(table_path, journal)) {
+  if (journal.stage == "swap" && !NamesOwnFiles(table, journal)) {
     *error = JournalPath(table.folder) + " names files that are not the table's own: move it away";
     return -1;
   }
-  return Mend(table.folder, journal, ops, error) ? 0 : -1;
+  return Mend(table, journal, ops, error) ? 0 : -1;
 }
 
 }  // namespace tabulix

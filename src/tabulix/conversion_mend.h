@@ -6,10 +6,13 @@
 // exchange by exchange, unless all three were made, when the old files
 // left under the new table's names are removed instead. Either way the
 // table is then whole, of one layout, with no file of the conversion left.
+// Nothing is renamed or removed before the files themselves agree with
+// what the record says of them (conversion_mend_checks.h).
 
 #include <string>
 
 #include "tabulix/file_replacement.h"
+#include "tabulix/table_files.h"
 #include "tabulix/table_journal.h"
 
 namespace tabulix {
@@ -25,10 +28,11 @@ namespace tabulix {
 int MendConversion(const std::string& table_path, int wait_hundredths, std::string* error);
 int MendConversion(const std::string& table_path, int wait_hundredths, FileOps& ops, std::string* error);
 
-// The files of a conversion's new table, "PATIENT2.*", and what staging
-// them left, in `folder`; removes them. `earlier_too`: also staged files
-// under the names of a record of the earlier format. False with the reason.
-bool RemoveConversionFiles(const std::string& folder, FileOps& ops, std::string* error,
+// The files of a conversion's new table beside the table `table`
+// ("PATIENT2.*", FindConversionFiles), and what staging them left; removes
+// them. `earlier_too`: also staged files under the names of a record of the
+// earlier format. False with the reason.
+bool RemoveConversionFiles(const TableFiles& table, FileOps& ops, std::string* error,
                            bool earlier_too = false);
 
 // Removes the files that staging a new `target_name` (no folder) in

@@ -174,7 +174,7 @@ int Convert(CODE4* c4, const std::string& table_path, Layout from, FileOps& ops,
     d4close(old);
     return 0;
   }
-  TableFiles fresh = FindConversionFiles(table.folder);
+  TableFiles fresh = FindConversionFiles(table);
   if (!NamesAreFiles(table, fresh, error) || RemoveStaleConversionFiles(old, table_path, error) != 0) {
     d4close(old);
     return -1;
@@ -189,7 +189,7 @@ int Convert(CODE4* c4, const std::string& table_path, Layout from, FileOps& ops,
   // the new one, never changes the old one behind the conversion's back.
   // On Windows a removed file that is still open keeps its name until it
   // is closed: the new data file's lock is let go only after the old one.
-  fresh = FindConversionFiles(table.folder);
+  fresh = FindConversionFiles(table);
   LockingNewDataFile locking(ops, table.dbf, c4->lockWait);
   Replacement replaced = Replacement::kUndone;
   const bool recorded = WriteJournal(table.folder, {"convert", "build", "", 0, {}}, error);
@@ -197,7 +197,7 @@ int Convert(CODE4* c4, const std::string& table_path, Layout from, FileOps& ops,
   d4close(old);
   if (replaced == Replacement::kUndone && recorded) {
     std::string why;
-    if (!RemoveConversionFiles(table.folder, ops, &why) || !RemoveJournal(table.folder, &why)) *error += "; " + why;
+    if (!RemoveConversionFiles(table, ops, &why) || !RemoveJournal(table.folder, &why)) *error += "; " + why;
   }
   return replaced == Replacement::kDone ? 0 : -1;
 }
@@ -222,7 +222,7 @@ int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Lay
 
 int RemoveStaleConversionFiles(DATA4* table, const std::string& table_path, std::string* error) {
   TableFiles files = FindTableFiles(table_path);
-  std::vector<std::string> stale = ExistingFiles(FindConversionFiles(files.folder));
+  std::vector<std::string> stale = ExistingFiles(FindConversionFiles(files));
   if (stale.empty()) return 0;
   if (!IsUntouchedOldTable(table)) {
     *error = Listed(stale) + " are left over from an interrupted conversion of " + files.dbf +

@@ -3,9 +3,10 @@
 // Brings a table of an older layout (middle or oldest) to the current
 // layout, never losing a patient or the table:
 // - the new table is built beside the old one as "PATIENT2.DBF",
-//   "PATIENT2.CDX" and "PATIENT2.FPT", every live row copied in record
-//   order; a live row that cannot be copied (a unique tag refuses its key)
-//   fails the conversion;
+//   "PATIENT2.CDX" and "PATIENT2.FPT" ("PATIENT3.*" beside a table that is
+//   itself named "PATIENT2": table_files.h), every live row copied in
+//   record order; a live row that cannot be copied (a unique tag refuses
+//   its key) fails the conversion;
 // - only when all three new files are complete are they swapped with the
 //   table's files, in an order that a failure at any step undoes, leaving
 //   the old table byte for byte and no "PATIENT2.*";
@@ -40,10 +41,11 @@ int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Lay
 int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Layout from,
                            FileOps& ops, std::string* error);
 
-// For the open table `table` at `table_path`: leftover "PATIENT2.*" of an
-// interrupted conversion are removed while the table's three files are
-// provably the old ones (an older layout whose index has no
-// CRITERE_EXTNUM, which the swap replaces first). Otherwise, since they
+// For the open table `table` at `table_path`: leftover new files of an
+// interrupted conversion ("PATIENT2.*", FindConversionFiles) are removed
+// while the table's three files are provably the old ones (an older
+// layout whose index has no CRITERE_EXTNUM, which the swap replaces
+// first). Otherwise, since they
 // may hold the only copy of the old table, -1 with a line naming the files
 // in `error`: the conversion is to be refused. 0 when none are left over.
 int RemoveStaleConversionFiles(DATA4* table, const std::string& table_path, std::string* error);

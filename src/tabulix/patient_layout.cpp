@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/c4/dbf_file.h"
+#include "platform/c4/raw_file.h"
 #include "tabulix/field_list4.h"
 
 namespace tabulix {
@@ -71,6 +73,22 @@ Layout RecognizeLayout(const FieldList4& fields) {
 Layout RecognizeLayout(DATA4* table) {
   if (table == nullptr) return Layout::kUnknown;
   FieldList4 fields(table);
+  return RecognizeLayout(fields);
+}
+
+Layout DataFileLayout(const std::string& path) {
+  c4::RawFile file;
+  c4::Error err;
+  c4::DbfLayout layout;
+  if (!file.Open(path, false, &err) || !c4::ReadDbfHeader(file, &layout, &err)) return Layout::kUnknown;
+  FieldList4 fields;
+  for (const c4::FieldDesc& field : layout.fields) {
+    const int nulls = (field.flags & 0x02) ? r4null : 0;
+    if (fields.Add(field.name.c_str(), field.type, static_cast<int>(field.length), static_cast<int>(field.decimals),
+                   nulls) != 0) {
+      return Layout::kUnknown;
+    }
+  }
   return RecognizeLayout(fields);
 }
 

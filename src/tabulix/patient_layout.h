@@ -32,6 +32,9 @@ constexpr const char* kTagByExternalId = "CRITERE_EXTNUM";
 Layout RecognizeLayout(const FieldList4& fields);
 // The same for an open table; kUnknown for a null one.
 Layout RecognizeLayout(DATA4* table);
+// The same for the data file at `path`, from its header alone: the table
+// is not opened, locked, or read further. kUnknown when it cannot be read.
+Layout DataFileLayout(const std::string& path);
 
 // "current", "middle", "oldest" or "unknown", for messages.
 const char* LayoutName(Layout layout);

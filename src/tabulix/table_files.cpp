@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/string_util.h"
 #include "platform/file_name_case.h"
 #include "platform/file_system.h"
 
@@ -41,8 +42,7 @@ TableFiles FilesOf(const std::string& folder, const std::string& wanted_base) {
   files.folder = folder;
   files.dbf = Sibling(folder, wanted_base, ".DBF", "");
   // The others go with the data file's name as stored.
-  std::string dbf_name = files.dbf.substr(folder.size() + 1);
-  std::string base = dbf_name.substr(0, dbf_name.size() - 4);
+  const std::string base = TableBaseName(files);
   files.cdx = Sibling(folder, base, ".CDX", files.dbf);
   files.fpt = Sibling(folder, base, ".FPT", files.cdx);
   return files;
@@ -59,7 +59,18 @@ TableFiles FindTableFiles(const std::string& table_path) {
   return FilesOf(folder, dot == std::string::npos ? name : name.substr(0, dot));
 }
 
-TableFiles FindConversionFiles(const std::string& folder) { return FilesOf(folder, "PATIENT2"); }
+std::string TableBaseName(const TableFiles& files) {
+  const std::string name = files.dbf.substr(files.folder.size() + 1);
+  return name.substr(0, name.size() - 4);
+}
+
+std::string ConversionBaseName(const std::string& table_base) {
+  return base::AsciiIEquals(table_base, "PATIENT2") ? "PATIENT3" : "PATIENT2";
+}
+
+TableFiles FindConversionFiles(const TableFiles& table) {
+  return FilesOf(table.folder, ConversionBaseName(TableBaseName(table)));
+}
 
 bool FileExists(const std::string& path) {
   struct stat info;

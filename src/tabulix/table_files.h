@@ -20,9 +20,19 @@ struct TableFiles {
 // without its extension; "/" or "\" separate folders).
 TableFiles FindTableFiles(const std::string& table_path);
 
-// The conversion's own files "PATIENT2.DBF", "PATIENT2.CDX" and
-// "PATIENT2.FPT" in `folder`, found whatever their letter case.
-TableFiles FindConversionFiles(const std::string& folder);
+// The base name of the table's data file as stored ("PATIENTS").
+std::string TableBaseName(const TableFiles& files);
+
+// The base name of the new table that a conversion builds beside the
+// table whose base name is `table_base`: "PATIENT2", or "PATIENT3" for a
+// table itself named "PATIENT2" (in any letter case), so that the new
+// files never take a name of the table's own.
+std::string ConversionBaseName(const std::string& table_base);
+
+// The conversion's own files beside the table `table`, "PATIENT2.DBF",
+// "PATIENT2.CDX" and "PATIENT2.FPT" (ConversionBaseName), found whatever
+// their letter case.
+TableFiles FindConversionFiles(const TableFiles& table);
 
 bool FileExists(const std::string& path);
 

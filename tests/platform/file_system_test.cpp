@@ -32,6 +32,8 @@ TEST(FileSystemTest, IdentityIsSharedByHardLinksOnly) {
   EXPECT_TRUE(a == link);
   EXPECT_FALSE(a == b);
   EXPECT_EQ(4u, a.size);
+  EXPECT_EQ(2u, link.links);
+  EXPECT_EQ(1u, b.links);
 
   platform::FileIdentity missing;
   EXPECT_FALSE(platform::GetFileIdentity(dir.Utf8("none.txt"), missing));

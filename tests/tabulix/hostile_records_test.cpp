@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 #include "tabulix/support/folder_files.h"
+#include "tabulix/support/other_xbase_programs.h"
 #include "tabulix/support/special_entries.h"
 #include "tabulix/support/tabulix_run.h"
 #include "tabulix/table_files.h"
@@ -128,6 +129,40 @@ Placing TwoCases(const Placing& placing) {
   };
 }
 
+// Each step in turn, as long as the system makes them.
+Placing All(const std::vector<Placing>& steps) {
+  return [=](const TabulixMachine& machine) {
+    return std::all_of(steps.begin(), steps.end(), [&](const Placing& step) { return step(machine); });
+  };
+}
+
+// A second name, `name`, for the file `target` (a hard link).
+Placing HardLink(const std::string& target, const std::string& name) {
+  return [=](const TabulixMachine& machine) {
+    boost::system::error_code error;
+    fs::create_hard_link(machine.Path(target), machine.Path(name), error);
+    return !error;
+  };
+}
+
+// A table of the middle layout as other programs write one: "<base>.DBF"
+// and ".CDX", its memo file at `fpt`.
+Placing MiddleTable(const std::string& base, const std::string& fpt) {
+  return [=](const TabulixMachine& machine) {
+    fs::create_directories(fs::path(machine.Path(base)).parent_path());
+    fs::create_directories(fs::path(machine.Path(fpt)).parent_path());
+    return tabulix_test::PutOldTable("middle", machine.Path(base + ".DBF"), machine.Path(base + ".CDX"),
+                                     machine.Path(fpt))
+        .empty();
+  };
+}
+
+// Pairs not exchanged: the new file under its own name, the table's under the table's.
+const Claim kIndexBefore = {"PATIENT2.CDX", "PATIENTS.CDX", "PATIENTS.CDX", "PATIENT2.CDX"};
+const Claim kMemoBefore = {"PATIENT2.FPT", "PATIENTS.FPT", "PATIENTS.FPT", "PATIENT2.FPT"};
+// The table's data file claimed as the new one, and PATIENT2.DBF as the old.
+const Claim kDataSwapped = {"PATIENT2.DBF", "PATIENTS.DBF", "PATIENT2.DBF"};
+
 struct HostileCase {
   const char* label;
   Placing place;
@@ -168,6 +203,8 @@ Placing LetterFolderOutside(const Placing& placing) {
 Placing EarlierAdd(int rows) {
   return Bytes("tabulix progress record 1\nkind=write\nstage=add\nrows=" + std::to_string(rows) + "\nend\n");
 }
+const char* const kDisagrees = " does not agree with the files";
+const char* const kCannotMend = " cannot be mended";
 
 std::vector<HostileCase> HostileCases() {
   return {
@@ -209,10 +246,46 @@ std::vector<HostileCase> HostileCases() {
        " names; they may hold either table"},
       {"two entries answer to one name", TwoCases(Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, kMemoDone})),
        kInfo, 1, "PATIENT2.CDX", " both answer to PATIENT2.CDX"},
+      // (The old data and index files claimed removed already.)
       {"a stranger's file as a cut exchange's old file",
        With({"PATIENT2.FPT.exchange"},
-            Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexDone, {"PATIENT2.FPT", "PATIENTS.FPT", "OTHER.TXT"}})),
+            Swap({{"PATIENT2.DBF", "PATIENTS.DBF", "OTHER.TXT"}, {"PATIENT2.CDX", "PATIENTS.CDX", "OTHER.TXT"},
+                  {"PATIENT2.FPT", "PATIENTS.FPT", "OTHER.TXT"}})),
        kInfo, 0, nullptr, ""},
+      {"the data file's identities in swapped roles",
+       With({"PATIENT2.DBF", "PATIENT2.CDX", "PATIENT2.FPT"}, Swap({kDataSwapped, kIndexBefore, kMemoBefore})),
+       kInfo, 1, "TABULIX.JOURNAL", kDisagrees},
+      {"every pair's identities in swapped roles",
+       With({"PATIENT2.DBF", "PATIENT2.CDX", "PATIENT2.FPT"},
+            Swap({kDataSwapped, {"PATIENT2.CDX", "PATIENTS.CDX", "PATIENT2.CDX"},
+                  {"PATIENT2.FPT", "PATIENTS.FPT", "PATIENT2.FPT"}})),
+       kInfo, 1, "TABULIX.JOURNAL", kDisagrees},
+      {"PATIENT2.DBF a hard link to a table in another folder",
+       All({MiddleTable("other/PATIENTS", "other/PATIENTS.FPT"), HardLink("other/PATIENTS.DBF", "data/PATIENT2.DBF"),
+            With({"PATIENT2.CDX", "PATIENT2.FPT"}, Swap({kDataSwapped, kIndexBefore, kMemoBefore}))}),
+       kInfo, 1, "TABULIX.JOURNAL", kCannotMend},
+      {"PATIENT2.DBF.exchange a hard link to a table in another folder",
+       All({MiddleTable("other/PATIENTS", "other/PATIENTS.FPT"),
+            HardLink("other/PATIENTS.DBF", "data/PATIENT2.DBF.exchange"),
+            With({"PATIENT2.CDX", "PATIENT2.FPT"},
+                 Swap({{"PATIENT2.DBF", "PATIENTS.DBF", "PATIENT2.DBF.exchange"}, kIndexBefore, kMemoBefore}))}),
+       kInfo, 1, "TABULIX.JOURNAL", kCannotMend},
+      {"the table's data and memo files claimed as new ones it had none of",
+       With({"PATIENT2.CDX"}, Swap({{"PATIENT2.DBF", "PATIENTS.DBF", ""}, kIndexBefore,
+                                     {"PATIENT2.FPT", "PATIENTS.FPT", ""}})),
+       kInfo, 1, "TABULIX.JOURNAL", kDisagrees},
+      {"no memo file claimed for an old table of the middle layout",
+       All({MiddleTable("data/PATIENT2", "other/PATIENT2.FPT"),
+            Swap({kDataSwapped, {"PATIENT2.CDX", "PATIENTS.CDX", "PATIENT2.CDX"},
+                  {"PATIENT2.FPT", "PATIENTS.FPT", ""}})}),
+       kInfo, 1, "TABULIX.JOURNAL", kDisagrees},
+      {"the new files of a table named PATIENT2 beside another",
+       Swap({{"PATIENT3.DBF", "PATIENTS.DBF", ""}, {"PATIENT3.CDX", "PATIENTS.CDX", ""},
+             {"PATIENT3.FPT", "PATIENTS.FPT", ""}}),
+       kInfo, 1, "TABULIX.JOURNAL", kNotOwn},
+      {"the table's data file hard-linked by a backup",
+       All({HardLink("data/PATIENTS.DBF", "backup.DBF"), Record("kind=convert\nstage=build\n")}), kInfo, 1,
+       "TABULIX.JOURNAL", kCannotMend},
       {"a record of the earlier format",
        With({"PATIENTS.CDX.a1B2c3", "M.KXM/M0000001/FILEDATA.TXT.x9y8z7", "M.KXM/M0000001/FILEDATA.TXT.123-4",
              "B.KXM/B0000001/FILEDATA.TXT.q1w2e3", "PATIENTS.DBF.b4c5d6"},
@@ -289,6 +362,9 @@ TEST(HostileRecords, AreRefusedAndChangeNothing) {
       EXPECT_NE(run.err.find(InData(machine, hostile.named) + hostile.message), std::string::npos) << run.err;
     }
     EXPECT_EQ(tabulix_test::TreeListing(machine.dir().Utf8()), before);
+    if (fs::is_regular_file(machine.TablePath())) {
+      EXPECT_EQ(tabulix_test::TableNumbers(machine.TablePath()), (std::vector<std::string>{"M0000001", "B0000001"}));
+    }
   }
 }
 

@@ -67,13 +67,20 @@ bool IsUserFile(const std::string& data_relative) {
   return false;
 }
 
+bool IsTableFile(const TabulixMachine& machine, const std::string& name) {
+  for (const char* extension : {".DBF", ".CDX", ".FPT"}) {
+    if (name == fs::path(machine.TableFile(extension)).filename().string()) return true;
+  }
+  return false;
+}
+
 // What the table folder holds besides the table's three files, the
 // patient files in their folders and the user's files.
 std::vector<std::string> StrayEntries(const TabulixMachine& machine) {
   std::vector<std::string> stray;
   for (const auto& entry : fs::directory_iterator(machine.DataFolder())) {
     const std::string name = entry.path().filename().string();
-    if (name == "PATIENTS.DBF" || name == "PATIENTS.CDX" || name == "PATIENTS.FPT" || IsUserFile(name)) continue;
+    if (IsTableFile(machine, name) || IsUserFile(name)) continue;
     if (!fs::is_directory(entry.path()) || name.size() != 5 || name.substr(1) != ".KXM") {
       stray.push_back(name);
       continue;
@@ -122,8 +129,8 @@ void ExpectOwnReaderAgrees(const TabulixMachine& machine, size_t rows,
   }
   EXPECT_EQ(read, rows);
   EXPECT_EQ(d4numFields(data), 15);
-  const std::string cdx = machine.Path("data/PATIENTS.CDX");
-  const std::string bytes = machine.Read("data/PATIENTS.CDX");
+  const std::string cdx = machine.TableFile(".CDX");
+  const std::string bytes = testing_support::ReadFile(cdx);
   std::vector<c4::CdxTagInfo> tags;
   c4::Error error;
   ASSERT_TRUE(c4::ReadCdxTags(bytes, cdx, &tags, &error)) << error.text;
@@ -163,7 +170,7 @@ void ExpectWhole(const TabulixMachine& machine, const std::string& label) {
     live_records.push_back(static_cast<unsigned>(i + 1));
   }
   ExpectOwnReaderAgrees(machine, rows.size(), live_records);
-  tabulix_test::ExpectOtherReadersAgree(machine.TablePath(), machine.Path("data/PATIENTS.CDX"), rows, live_records);
+  tabulix_test::ExpectOtherReadersAgree(machine.TablePath(), machine.TableFile(".CDX"), rows, live_records);
   for (const std::string& number : live) {
     const auto found = SplitRecords(machine.Run({"-g", number}).out);
     ASSERT_EQ(found.size(), 1u) << number;
@@ -255,8 +262,8 @@ TEST(InterruptedRuns, AFirstOpenCutShortLeavesNoStagedFile) {
 // Puts the table of `layout` the tool's runs start from (old_tables.h) in
 // the machine's table place; why not, if it cannot be written.
 std::string PutOlderTable(const TabulixMachine& machine, Layout layout) {
-  return tabulix_test::PutOldTable(LayoutName(layout), machine.TablePath(), machine.Path("data/PATIENTS.CDX"),
-                                   machine.Path("data/PATIENTS.FPT"));
+  return tabulix_test::PutOldTable(LayoutName(layout), machine.TablePath(), machine.TableFile(".CDX"),
+                                   machine.TableFile(".FPT"));
 }
 
 // The test is skipped when the table cannot be written.
@@ -273,9 +280,10 @@ void ExpectConverted(const TabulixMachine& machine, size_t live, const std::stri
   ExpectWhole(machine, label);
 }
 
-// A conversion cut short at each of its steps; the next command finishes
-// or undoes it and then converts the table itself.
-TEST(InterruptedRuns, AConversionCutShortAnywhereIsFinishedByTheNextRun) {
+// A conversion cut short at each of its steps, of a table named by turns
+// each of `tables`; the next command finishes or undoes it and then
+// converts the table itself.
+void ExpectEveryCutConversionFinished(const std::vector<std::string>& tables) {
   const char* middle_points[] = {
       "journal-sync:1", "journal-rename:1", "journal-folder-sync:1", "staged-sync:1", "staged-rename:1",
       "sync:1",         "sync:2",           "sync:3",                "journal-sync:2", "journal-rename:2",
@@ -289,16 +297,27 @@ TEST(InterruptedRuns, AConversionCutShortAnywhereIsFinishedByTheNextRun) {
   for (const char* point : oldest_points) cuts.emplace_back(Layout::kOldest, point);
   int turn = 0;
   for (const auto& cut : cuts) {
-    const std::string label = std::string(LayoutName(cut.first)) + " cut at " + cut.second;
-    TabulixMachine machine;
+    const std::string& table = tables[(turn / 2) % tables.size()];
+    const bool reader = turn++ % 2 == 0;
+    const std::string label = table + ", " + LayoutName(cut.first) + " cut at " + cut.second;
+    TabulixMachine machine(table);
     OLD_TABLE_OR_SKIP(machine, cut.first);
     EXPECT_EQ(machine.RunKilledAt(cut.second, {"-i"}).code, -1) << label;
     EXPECT_NE(StrayEntries(machine), std::vector<std::string>()) << label;
-    const bool reader = turn++ % 2 == 0;
     const RunResult next = machine.Run(reader ? std::vector<std::string>{"-g", "B0000001"} : kDelete);
     EXPECT_EQ(next.code, 0) << label << ": " << next.err;
     ExpectConverted(machine, (cut.first == Layout::kMiddle ? 3u : 2u) - (reader ? 0 : 1), label);
   }
+}
+
+TEST(InterruptedRuns, AConversionCutShortAnywhereIsFinishedByTheNextRun) {
+  ExpectEveryCutConversionFinished({"PATIENTS"});
+}
+
+// A table named like the conversion's new files, in either letter case:
+// they are "PATIENT3.*", and the table keeps every patient.
+TEST(InterruptedRuns, AConversionOfATableNamedPatient2CutShortAnywhereIsFinishedByTheNextRun) {
+  ExpectEveryCutConversionFinished({"PATIENT2", "patient2"});
 }
 
 // Windows exchanges two names in two steps; a cut between them leaves the

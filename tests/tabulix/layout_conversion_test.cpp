@@ -156,10 +156,11 @@ class LayoutConversionTest : public ::testing::Test {
   }
 
   // PATIENTS.DBF, PATIENTS.cdx and (middle layout) PATIENTS.fpt, as the
-  // archives keep them, with the rows of the table `name` (old_tables.h).
-  // Why not, when they cannot be written.
+  // archives keep them (another base name when `base_` is set), with the
+  // rows of the table `name` (old_tables.h). Why not, when they cannot be
+  // written.
   std::string Put(const std::string& name) {
-    return tabulix_test::PutOldTable(name, Dbf(), dir_.Utf8("PATIENTS.cdx"), dir_.Utf8("PATIENTS.fpt"));
+    return tabulix_test::PutOldTable(name, Dbf(), File(".cdx"), File(".fpt"));
   }
 
   int Convert(Layout from, tabulix::FileOps* ops = nullptr) {
@@ -168,7 +169,8 @@ class LayoutConversionTest : public ::testing::Test {
     return tabulix::ConvertToCurrentLayout(context_, Dbf(), from, ops ? *ops : plain, &error_);
   }
 
-  std::string Dbf() const { return dir_.Utf8("PATIENTS.DBF"); }
+  std::string File(const std::string& extension) const { return dir_.Utf8(base_ + extension); }
+  std::string Dbf() const { return File(".DBF"); }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -179,14 +181,14 @@ class LayoutConversionTest : public ::testing::Test {
   // The converted table holds every live row of `table` in its old order,
   // no deleted one, and in each tag exactly the keys of those rows, as
   // this system's reader and (Linux build) the other programs read it.
-  void ExpectConverted(const OldTable& table, const std::string& fpt_name) {
-    EXPECT_EQ(Names(), (std::vector<std::string>{"PATIENTS.DBF", "PATIENTS.cdx", fpt_name}));
+  void ExpectConverted(const OldTable& table) {
+    EXPECT_EQ(Names(), (std::vector<std::string>{base_ + ".DBF", base_ + ".cdx", base_ + ".fpt"}));
     const Rows rows = ExpectedRows(table);
     std::vector<std::pair<std::string, TagKeys>> tags;
     for (const char* tag : kTags) tags.emplace_back(tag, ExpectedKeys(table, tag));
-    tabulix_test::ExpectOtherReadersRead(Dbf(), dir_.Utf8("PATIENTS.cdx"), rows, tags);
+    tabulix_test::ExpectOtherReadersRead(Dbf(), File(".cdx"), rows, tags);
     // Read before the table is opened, which may write the index again.
-    const std::vector<std::pair<std::string, TagKeys>> own_tags = OwnTagKeys(dir_.Utf8("PATIENTS.cdx"));
+    const std::vector<std::pair<std::string, TagKeys>> own_tags = OwnTagKeys(File(".cdx"));
     EXPECT_EQ(own_tags.size(), tags.size());
     for (const auto& tag : tags) {
       // An index keeps ten characters of a tag's name.
@@ -224,7 +226,7 @@ class LayoutConversionTest : public ::testing::Test {
         ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error), 0) << label << ": " << error;
         if (FolderFiles(dir_.Utf8()) != before) {
           SCOPED_TRACE(label + ", finished by the next run");
-          ExpectConverted(table, "PATIENTS.fpt");
+          ExpectConverted(table);
           for (const auto& file : FolderFiles(dir_.Utf8())) boost::filesystem::remove(dir_.path() / file.first);
           ASSERT_EQ(Put(name), "");
           before = FolderFiles(dir_.Utf8());
@@ -236,6 +238,7 @@ class LayoutConversionTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir_;
+  std::string base_ = "PATIENTS";
   Context4 context_;
   std::string error_;
 };
@@ -249,7 +252,7 @@ class LayoutConversionTest : public ::testing::Test {
 TEST_F(LayoutConversionTest, MiddleLayoutGainsExtnumAndKeepsEveryLivePatientUnderItsNames) {
   PUT_OR_SKIP("conversion_middle");
   ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
-  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"));
 }
 
 TEST_F(LayoutConversionTest, OldestLayoutGoesStraightToTheCurrentOneWithRealDates) {
@@ -259,7 +262,7 @@ TEST_F(LayoutConversionTest, OldestLayoutGoesStraightToTheCurrentOneWithRealDate
   std::string printed = testing::internal::GetCapturedStderr();
   ASSERT_EQ(result, 0) << error_;
   // The memo file follows the letter case of the index's name.
-  ExpectConverted(FindOldTable("conversion_oldest"), "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_oldest"));
   // Only the row whose DATE is no date is told of; the blank one is not.
   EXPECT_NE(printed.find("record 4 (NUMERO \"A0000004\")"), std::string::npos) << printed;
   EXPECT_NE(printed.find("DATE \"31/02/45\" is no date"), std::string::npos) << printed;
@@ -308,6 +311,29 @@ TEST_F(LayoutConversionTest, FailureAtAnyReplacementStepLeavesTheOldestTable) {
   ExpectEveryStepUndone("conversion_oldest");
 }
 
+// A table named like the conversion's new files, in either letter case,
+// has them built as "PATIENT3.*": a failure at any step of the replacement
+// is undone, the table is then converted whole, and the record of a run
+// cut while building the new table is mended without touching the table.
+TEST_F(LayoutConversionTest, ATableNamedPatient2IsConvertedBesideNewFilesOfAnotherName) {
+  for (const char* base : {"PATIENT2", "patient2"}) {
+    for (const char* name : {"conversion_middle", "conversion_oldest"}) {
+      SCOPED_TRACE(std::string(base) + ", " + name);
+      for (const auto& file : FolderFiles(dir_.Utf8())) boost::filesystem::remove(dir_.path() / file.first);
+      base_ = base;
+      PUT_OR_SKIP(name);
+      ExpectEveryStepUndone(name);
+      ASSERT_EQ(Convert(FindOldTable(name).layout), 0) << error_;
+      ExpectConverted(FindOldTable(name));
+      const Files converted = FolderFiles(dir_.Utf8());
+      ASSERT_TRUE(tabulix::WriteJournal(dir_.Utf8(), {"convert", "build", "", 0, {}}, &error_)) << error_;
+      std::ofstream(dir_.Utf8("PATIENT3.DBF")) << "half built";
+      ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
+      EXPECT_EQ(FolderFiles(dir_.Utf8()), converted);
+    }
+  }
+}
+
 TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamedAndRemovedByTheNextRun) {
   PUT_OR_SKIP("conversion_middle");
   FailingOps ops({9});
@@ -319,7 +345,7 @@ TEST_F(LayoutConversionTest, OldFileThatCannotBeRemovedAfterTheSwapIsNamedAndRem
   EXPECT_EQ(names, (std::vector<std::string>{"PATIENT2.FPT", "PATIENTS.DBF", "PATIENTS.cdx", "PATIENTS.fpt",
                                              "TABULIX.JOURNAL"}));
   ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
-  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"));
 }
 
 // A swap that fails and whose undo fails too leaves a mix of both tables:
@@ -339,7 +365,7 @@ TEST_F(LayoutConversionTest, MixedTablesAreUndoneByTheNextRun) {
   ASSERT_EQ(tabulix::MendConversion(Dbf(), 0, &error_), 0) << error_;
   EXPECT_EQ(FolderFiles(dir_.Utf8()), before);
   ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
-  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"));
 }
 
 TEST_F(LayoutConversionTest, StaleFilesBesideAnUntouchedOldTableAreRemoved) {
@@ -348,7 +374,7 @@ TEST_F(LayoutConversionTest, StaleFilesBesideAnUntouchedOldTableAreRemoved) {
     std::ofstream(dir_.Utf8(name)) << "left by an interrupted run";
   }
   ASSERT_EQ(Convert(Layout::kMiddle), 0) << error_;
-  ExpectConverted(FindOldTable("conversion_middle"), "PATIENTS.fpt");
+  ExpectConverted(FindOldTable("conversion_middle"));
 }
 
 TEST_F(LayoutConversionTest, StaleFileBesideACurrentTableIsRefused) {

@@ -34,7 +34,8 @@ const std::vector<OldTable>& OldTables();
 const OldTable& FindOldTable(const std::string& name);
 
 // Writes `dbf_path` and `cdx_path` (any names, any letter case); the memo
-// file, for the middle layout, is named like the data file with ".FPT".
+// file, for the middle layout, is named like the data file with ".FPT" in
+// the letter case of its extension.
 // The python script's exit status: 0 when written, c4_test::kModuleMissing
 // or kCommandMissing when python3-dbf is not there. Linux build only.
 int WriteOldTable(CODE4* c4, tabulix::Layout layout, const std::string& dbf_path,

@@ -39,14 +39,25 @@ TEST(TableFilesTest, NamesFollowTheFilesOnDisk) {
   }
 }
 
+// The new files never take a name of the table's own: beside a table
+// named "PATIENT2" they are "PATIENT3.*".
 TEST(TableFilesTest, ConversionFilesAreNamedInCapitalsAndFoundInAnyCase) {
-  testing_support::TempDir dir;
-  tabulix::TableFiles files = tabulix::FindConversionFiles(dir.Utf8());
-  EXPECT_EQ(files.dbf, dir.Utf8("PATIENT2.DBF"));
-  EXPECT_EQ(files.cdx, dir.Utf8("PATIENT2.CDX"));
-  EXPECT_EQ(files.fpt, dir.Utf8("PATIENT2.FPT"));
-  std::ofstream(dir.Utf8("patient2.cdx")) << "stale";
-  EXPECT_EQ(tabulix::FindConversionFiles(dir.Utf8()).cdx, dir.Utf8("patient2.cdx"));
+  const struct {
+    const char* table;
+    const char* base;
+  } kCases[] = {{"PATIENTS.DBF", "PATIENT2"}, {"PATIENT3.DBF", "PATIENT2"}, {"PATIENT2.DBF", "PATIENT3"},
+                {"patient2.dbf", "PATIENT3"}, {"Patient2", "PATIENT3"}};
+  for (const auto& c : kCases) {
+    testing_support::TempDir dir;
+    const tabulix::TableFiles table = tabulix::FindTableFiles(dir.Utf8(c.table));
+    tabulix::TableFiles files = tabulix::FindConversionFiles(table);
+    EXPECT_EQ(files.dbf, dir.Utf8(std::string(c.base) + ".DBF")) << c.table;
+    EXPECT_EQ(files.cdx, dir.Utf8(std::string(c.base) + ".CDX")) << c.table;
+    EXPECT_EQ(files.fpt, dir.Utf8(std::string(c.base) + ".FPT")) << c.table;
+    const std::string stale = std::string(c.base) == "PATIENT2" ? "patient2.cdx" : "patient3.cdx";
+    std::ofstream(dir.Utf8(stale)) << "stale";
+    EXPECT_EQ(tabulix::FindConversionFiles(table).cdx, dir.Utf8(stale)) << c.table;
+  }
 }
 
 }  // namespace

@@ -13,22 +13,26 @@ constexpr size_t kSpareRecords = 64;
 
 }  // namespace
 
-bool DbfFile::Load(Error* err) {
-  const std::string& path = file_.path();
+bool ReadDbfHeader(const RawFile& file, DbfLayout* layout, Error* err) {
+  const std::string& path = file.path();
   uint64_t size = 0;
-  if (!file_.Size(&size, err)) return false;
+  if (!file.Size(&size, err)) return false;
   if (size < kDbfPrefixSize) return err->Fail(e4data, path + " is too short to be a table");
   std::string header(kDbfPrefixSize, '\0');
-  if (!file_.ReadAt(0, &header[0], header.size(), err)) return false;
+  if (!file.ReadAt(0, &header[0], header.size(), err)) return false;
   uint32_t header_length = AnnouncedHeaderLength(header);
   if (header_length > size) {
     return err->Fail(e4data, path + ": the header length points past the end of the file");
   }
   if (header_length > kDbfPrefixSize) {
     header.resize(header_length);
-    if (!file_.ReadAt(0, &header[0], header.size(), err)) return false;
+    if (!file.ReadAt(0, &header[0], header.size(), err)) return false;
   }
-  if (!ParseDbfHeader(header, size, path, &layout_, err)) return false;
+  return ParseDbfHeader(header, size, path, layout, err);
+}
+
+bool DbfFile::Load(Error* err) {
+  if (!ReadDbfHeader(file_, &layout_, err)) return false;
   stored_count_ = layout_.record_count;
   changed_.clear();
   // Room for the rows a run usually adds, so that adding one does not

@@ -16,6 +16,10 @@
 
 namespace c4 {
 
+// Reads and parses the header of the open data file `file`, and nothing
+// after it.
+bool ReadDbfHeader(const RawFile& file, DbfLayout* layout, Error* err);
+
 class DbfFile {
  public:
   // Opening and reading are apart so that the caller can lock the file

@@ -40,7 +40,8 @@ std::string PutOldTable(const std::string& name, const std::string& dbf_path, co
   if (Missing(status)) return "python3-dbf not installed";
   EXPECT_EQ(status, 0) << name;
   if (status != 0) return "the table was not written";
-  const boost::filesystem::path written = boost::filesystem::path(dbf_path).replace_extension(".FPT");
+  boost::filesystem::path written = boost::filesystem::path(dbf_path).replace_extension(".FPT");
+  if (!boost::filesystem::exists(written)) written.replace_extension(".fpt");
   if (table.layout == tabulix::Layout::kMiddle && written != fpt_path) {
     boost::filesystem::rename(written, fpt_path);
   }

@@ -1,5 +1,8 @@
 #include "tabulix/support/tabulix_run.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <boost/filesystem.hpp>
 
 #include "platform/c4/c4dll.h"
@@ -24,7 +27,7 @@ bool PrintedRecordsOnly(const std::vector<std::string>& args, const RunResult& r
 
 }  // namespace
 
-TabulixMachine::TabulixMachine() {
+TabulixMachine::TabulixMachine(const std::string& table_base) : table_base_(table_base) {
   boost::filesystem::create_directories(dir_.path() / "data");
   boost::filesystem::create_directories(dir_.path() / "winhost");
   boost::filesystem::create_directories(dir_.path() / "home");
@@ -115,6 +118,15 @@ testing_support::ChildId TabulixMachine::Start(const std::vector<std::string>& a
 
 std::string TabulixMachine::Read(const std::string& relative) const {
   return testing_support::ReadFile(dir_.path() / relative);
+}
+
+std::string TabulixMachine::TableFile(const std::string& extension) const {
+  const bool lower = std::any_of(table_base_.begin(), table_base_.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string ext = extension;
+  if (lower) {
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return dir_.Utf8("data/" + table_base_ + ext);
 }
 
 bool TabulixMachine::Exists(const std::string& relative) const {

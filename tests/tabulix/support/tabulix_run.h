@@ -19,10 +19,12 @@ struct RunResult {
 
 // A temporary machine for the tool: the table folder, WINHOST_ROOT with an
 // empty registry, a trash home, and "HV_TABULIX" naming
-// <folder>/PATIENTS.DBF. The table itself is made by CreateTable.
+// <folder>/PATIENTS.DBF (or the data file of another `table_base` name,
+// whose files' extensions follow its letter case: "patient2.dbf"). The
+// table itself is made by CreateTable.
 class TabulixMachine {
  public:
-  TabulixMachine();
+  explicit TabulixMachine(const std::string& table_base = "PATIENTS");
 
   // A new, empty current-layout table "PATIENTS.DBF" with its index and memo.
   void CreateTable();
@@ -49,7 +51,9 @@ class TabulixMachine {
   // after its header (support/machine_registry_file.h).
   void SetRegistry(const std::string& body) const;
 
-  std::string TablePath() const { return dir_.Utf8("data/PATIENTS.DBF"); }
+  std::string TablePath() const { return TableFile(".DBF"); }
+  // The path of the table's file with `extension` (".DBF", ".CDX", ".FPT").
+  std::string TableFile(const std::string& extension) const;
   std::string DataFolder() const { return dir_.Utf8("data"); }
   std::string TrashFiles() const { return dir_.Utf8("home/Trash/files"); }
   const testing_support::TempDir& dir() const { return dir_; }
@@ -64,6 +68,7 @@ class TabulixMachine {
                                   const std::string& program = TABULIX_PATH) const;
 
   testing_support::TempDir dir_;
+  std::string table_base_;
   std::string table_variable_;
 };
 
