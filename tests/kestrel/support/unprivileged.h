@@ -36,9 +36,10 @@ class ScopedUnprivileged {
   ScopedUnprivileged& operator=(const ScopedUnprivileged&) = delete;
 
   // Whether the case can run: false, with no switch, only where "nobody"
-  // cannot reach what the case gives it (the tree, the program's copy, the
-  // machine folder of WINHOST_ROOT), all in the temporary folder, which
-  // then lets no other user in; unreachable() names it and says why.
+  // cannot reach what the case gives it (the tree; the program's copy and
+  // the machine folder of WINHOST_ROOT, which the program reads), as where
+  // the temporary folder lets no other user in; unreachable() names it and
+  // says why.
   bool ready() const { return unreachable_.empty(); }
   const std::string& unreachable() const { return unreachable_; }
   // The program to start: its copy where the process became "nobody".

@@ -58,9 +58,9 @@ ScopedUnprivileged::ScopedUnprivileged(const fs::path& tree, const std::string& 
       odbcsysini_ = std::make_unique<ScopedEnv>("ODBCSYSINI", copy_->odbcsysini());
       reached.push_back(copy_->odbcsysini());
     }
+    const char* machine = std::getenv("WINHOST_ROOT");
+    if (machine != nullptr && *machine != '\0') reached.push_back(machine);
   }
-  const char* machine = std::getenv("WINHOST_ROOT");
-  if (machine != nullptr && *machine != '\0') reached.push_back(machine);
   if (seteuid(kNobody) != 0) throw std::runtime_error("cannot become nobody");
   switched_ = true;
   unreachable_ = FirstUnreachable(reached);
