@@ -18,12 +18,18 @@ trap 'rm -rf "$refusing"' EXIT
 printf '#!/bin/sh\nexit 1\n' >"$refusing/setarch"
 chmod +x "$refusing/setarch"
 
+# setarch without -R gives the runs the randomization back where the suite
+# turned it off (where it could not, it stays on).
+randomized=()
+if [ $((0x$(cat /proc/self/personality) & 0x0040000)) -ne 0 ]; then
+  randomized=(setarch "$(uname -m)")
+fi
+
 failed=0
 for script in "$@"; do
   status=0
-  # setarch without -R gives the run the randomization back, which the
-  # suite turned off; the mark of a warning already given goes too.
-  setarch "$(uname -m)" env -u KESTREL_WINE_ASLR_ON PATH="$refusing:$PATH" \
+  # The mark of a warning the suite gave goes too.
+  "${randomized[@]}" env -u KESTREL_WINE_ASLR_ON PATH="$refusing:$PATH" \
     bash "$here/$script" "$linux" "$windows" 2>"$refusing/err" || status=$?
   cat "$refusing/err" >&2
   said=$(grep -c 'cannot turn address randomization off' "$refusing/err" || true)
