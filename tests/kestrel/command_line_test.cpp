@@ -70,9 +70,10 @@ class KestrelCommandLineTest : public ::testing::Test {
     fs::remove(config_file_);
   }
 
-  ChildResult Run(std::vector<std::string> arguments, const std::string& input = "") {
+  ChildResult Run(std::vector<std::string> arguments, const std::string& input = "",
+                  const std::string& program = KESTREL_BINARY) {
     ChildRun run;
-    run.arguments = {KESTREL_BINARY};
+    run.arguments = {program};
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.input = input;
     return testing_support::RunChild(run);
@@ -200,19 +201,21 @@ class KestrelFailedRunTest : public KestrelCommandLineTest {
     // Linux only: on Windows the folder is the system's.
     if (c.setup == kNoLogFolder) fs::remove_all(machine_.path() / "ProgramData");
     std::unique_ptr<testing_support::ScopedUnprivileged> nobody;
-    if (c.setup == kReadOnlyArchive) {
-      nobody = std::make_unique<testing_support::ScopedUnprivileged>(machine_.path());
-      fs::permissions(archive_, fs::owner_read | fs::owner_exe);
-    }
     if (c.setup == kReadOnlyLog || c.setup == kReadOnlyReportFolder) {
       fs::create_directories(tool_dir_ + "/log");
       // The log of an earlier run stays writable in a folder that is not.
       if (c.setup == kReadOnlyReportFolder) testing_support::WriteFile(log_file_, "");
-      nobody = std::make_unique<testing_support::ScopedUnprivileged>(machine_.path());
+    }
+    if (c.setup == kReadOnlyArchive || c.setup == kReadOnlyLog || c.setup == kReadOnlyReportFolder) {
+      nobody = std::make_unique<testing_support::ScopedUnprivileged>(machine_.path(), KESTREL_BINARY);
+      if (!nobody->ready()) GTEST_SKIP() << nobody->unreachable();
+    }
+    if (c.setup == kReadOnlyArchive) fs::permissions(archive_, fs::owner_read | fs::owner_exe);
+    if (c.setup == kReadOnlyLog || c.setup == kReadOnlyReportFolder) {
       fs::permissions(tool_dir_ + "/log", fs::owner_read | fs::owner_exe);
       fs::permissions(tool_dir_, fs::owner_read | fs::owner_exe);
     }
-    const ChildResult result = Run(c.arguments);
+    const ChildResult result = Run(c.arguments, "", nobody ? nobody->program() : KESTREL_BINARY);
     if (nobody) {
       fs::permissions(archive_, fs::owner_all);
       if (fs::exists(tool_dir_ + "/log")) {

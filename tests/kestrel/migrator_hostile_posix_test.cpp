@@ -41,6 +41,7 @@ TEST_F(HostileArchiveTest, BucketThatCannotBeListedIsReported) {
   ScopedLogCapture log;
   {
     ScopedUnprivileged nobody(temp_.path() / "Archive");
+    if (!nobody.ready()) GTEST_SKIP() << nobody.unreachable();
     ASSERT_TRUE(Run(kes::FileData));
   }
   fs::permissions(Fs("B.KXM"), fs::owner_all);
@@ -61,6 +62,7 @@ TEST_F(HostileArchiveTest, RootThatCannotBeListedFailsTheRun) {
   bool ok = true;
   {
     ScopedUnprivileged nobody(temp_.path() / "Archive");
+    if (!nobody.ready()) GTEST_SKIP() << nobody.unreachable();
     ok = Run(kes::Journal);
   }
   fs::permissions(Fs(""), fs::owner_all);
@@ -83,6 +85,7 @@ TEST_P(UnreadableFileDataTest, FileDataLockedAwayByItsRightsLeavesTheFolderInPla
   ScopedLogCapture log;
   {
     ScopedUnprivileged nobody(temp_.path() / "Archive");
+    if (!nobody.ready()) GTEST_SKIP() << nobody.unreachable();
     ASSERT_TRUE(Run(GetParam()));
   }
 

@@ -8,6 +8,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$top/scripts/wine-no-aslr.sh"
 linux=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 . "$top/tests/windows/wine_machine.sh"

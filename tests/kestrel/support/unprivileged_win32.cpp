@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "support/program_copy.h"
+#include "support/temp_dir.h"
+
 namespace testing_support {
 
 // The permissions boost can set on Windows are only the read-only
@@ -10,7 +13,7 @@ bool PermissionsStopThisProcess() { return false; }
 
 // There is no user to switch to: the tests that would are Linux-only, and
 // one that tries anyway fails rather than runs as the same user.
-ScopedUnprivileged::ScopedUnprivileged(const boost::filesystem::path&) {
+ScopedUnprivileged::ScopedUnprivileged(const boost::filesystem::path&, const std::string&) {
   throw std::logic_error("no switch to an unprivileged user on Windows");
 }
 
