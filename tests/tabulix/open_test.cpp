@@ -214,9 +214,10 @@ TEST(OpenReadOnly, OnlyWhatMustChangeTheTableFails) {
     const fs::perms writable = fs::owner_write | fs::group_write | fs::others_write;
     RunResult run;
     {
-      testing_support::ScopedUnprivileged nobody(machine.dir().path());
+      testing_support::ScopedUnprivileged nobody(machine.dir().path(), TABULIX_PATH);
+      if (!nobody.ready()) GTEST_SKIP() << nobody.unreachable();
       for (const char* file : table_files) fs::permissions(machine.Path(file), fs::remove_perms | writable);
-      run = machine.Run(c.command);
+      run = machine.RunProgram(nobody.program(), c.command);
       for (const char* file : table_files) fs::permissions(machine.Path(file), fs::add_perms | fs::owner_write);
     }
     EXPECT_EQ(run.code, c.code) << run.err;

@@ -86,6 +86,11 @@ RunResult TabulixMachine::Run(const std::vector<std::string>& args, bool table_e
   return result;
 }
 
+RunResult TabulixMachine::RunProgram(const std::string& program,
+                                     const std::vector<std::string>& args) const {
+  return Collect(testing_support::RunChild(Child(args, true, program)));
+}
+
 RunResult TabulixMachine::RunKilledAt(const std::string& kill_at,
                                       const std::vector<std::string>& args) const {
   testing_support::ChildRun run = Child(args, true, TABULIX_KILLABLE_PATH);

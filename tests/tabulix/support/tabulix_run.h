@@ -31,6 +31,8 @@ class TabulixMachine {
   // Runs tabulix with `args` (after the program name). `table_env` false
   // runs it without "HV_TABULIX".
   RunResult Run(const std::vector<std::string>& args, bool table_env = true) const;
+  // The same with the program at `program` (a copy of the built one).
+  RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) const;
   // The same with no file allowed to grow past `max_file_bytes`: a write
   // beyond it fails as on a full disk (Linux only).
   RunResult RunWithFileSizeLimit(const std::vector<std::string>& args, long max_file_bytes) const;
