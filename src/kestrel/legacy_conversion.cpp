@@ -145,10 +145,10 @@ std::wstring UpgradeManager::GetJournalIngestToolPath() {
 
 // Other ingest tools than the project's may leave an empty database when
 // they fail; a table with live rows never converts to one.
-bool UpgradeManager::ConvertedDbHoldsTheTable() {
+bool UpgradeManager::ConvertedDbHoldsTheTable(int patients) {
   kes::TrackMethodLog trace("kes::UpgradeManager::ConvertedDbHoldsTheTable");
   if (trq_version_ != kVrd && trq_version_ != kTrq7InVrdFormat) return true;
-  if (vandle_db_handler_->GetPatientTotalNumber() > 0) return true;
+  if (patients > 0) return true;
   const std::wstring table = ResolveFixedName(backup_dir_, kPatientsDbf);
   long rows = 0;
   std::string error;

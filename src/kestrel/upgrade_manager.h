@@ -128,9 +128,10 @@ class UpgradeManager {
   std::wstring GetTabulixIngestToolPath();
   std::wstring GetJournalIngestToolPath();
   // Generations 1 and 2: false, with an error line, when the opened
-  // database holds no patient while the moved table holds live rows, as
-  // when a table tool that failed left an empty journal behind it.
-  bool ConvertedDbHoldsTheTable();
+  // database holds no patient (`patients`, its count of live ones) while
+  // the moved table holds live rows, as when a table tool that failed left
+  // an empty journal behind it.
+  bool ConvertedDbHoldsTheTable(int patients);
 
   // After a successful migration.
   void AfterMigration();

@@ -65,6 +65,15 @@ const char kCountSql[] =
 
 const char kPhotoSql[] = "SELECT photo FROM v$internal_patient WHERE pt_key=:pt_key";
 
+// Damage that the preparation's queries do not meet would show only at the
+// folder whose rows lie there, taken for the machine's failure, and every
+// later run would meet it again: the whole file is checked once, first.
+void CheckWholeFile(soci::session& session) {
+  std::string result;
+  session << "PRAGMA quick_check(1)", soci::into(result);
+  if (result != "ok") throw std::runtime_error("the file is damaged: " + result);
+}
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Runs the statement and reads its first row, if any, then steps past its
@@ -128,6 +137,7 @@ bool VandlePatientDbHandler::Open() {
     connection_->open(soci::sqlite3, "db=\"" + db_path_ + "\" timeout=2");
     *connection_ << "PRAGMA journal_mode=WAL";
     *connection_ << "PRAGMA foreign_keys=ON";
+    CheckWholeFile(*connection_);
 
     auto queries = std::make_unique<Queries>(*connection_);
     queries->find_by_dir = std::make_unique<soci::statement>(
@@ -297,16 +307,18 @@ bool VandlePatientDbHandler::FindPatientPhotoName(int pt_key, std::string& name)
   }
 }
 
-int VandlePatientDbHandler::GetPatientTotalNumber() {
+bool VandlePatientDbHandler::GetPatientTotalNumber(int& count) {
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientTotalNumber");
+  count = 0;
   try {
     if (!queries_) throw std::runtime_error("the database is not open");
     queries_->count = 0;
     ExecuteForOneRow(*queries_->count_patients, [] {});
-    return queries_->count;
+    count = queries_->count;
+    return true;
   } catch (const std::exception& e) {
     LOG_ERROR("Operate database failed. Error: {}.", e.what());
-    return 0;
+    return false;
   }
 }
 
@@ -320,6 +332,10 @@ bool IsMachineReadFailure(const std::exception& error) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_NOMEM:
+    // The file was whole when it was opened (Open checks it): damage met
+    // later came from the disk or from someone else, never from a row.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
       return true;
     default:
       return false;

@@ -173,6 +173,8 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
       // that read a table whose rows it lost.
       {"table tool left an empty folder", 6, "Prepare failed, Failed to find ZadeziDuru database!"},
       {"table became no patient", 6, "The SQLite database holds no patient, but the legacy table"},
+      // A journal tool other than the project's that failed.
+      {"journal tool left a damaged database", 7, "the file is damaged: "},
   };
   for (const PreparationFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -190,6 +192,7 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
     if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL", "kind=write\n");
+    if (label == "journal tool left a damaged database") InstallJournalToolLeaving(BadDb::kDamaged);
     if (label.rfind("table ", 0) == 0 && label != "table change cut short") {
       fs::remove_all(archive_);
       MakeProjectArchive(1);
@@ -218,6 +221,9 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
       EXPECT_EQ(TakeManifest(), before);  // nothing made in the archive
     } else {
       EXPECT_EQ(ManifestWithoutServerTraces(), before);
+    }
+    if (c.code >= 5) {
+      EXPECT_EQ(CountRows("QORA", "patient"), 0);
     }
     EXPECT_EQ(MigratedList(), "");
   }
