@@ -396,8 +396,9 @@ bool UpgradeManager::PrepareMigrator() {
     error_code_ = 7;
     return false;
   }
-  if (!ConvertedDbHoldsTheTable(patients)) {
-    error_code_ = 6;
+  const int store_error = ConvertedDbHoldsTheStore(patients);
+  if (store_error != 0) {
+    error_code_ = store_error;
     return false;
   }
 

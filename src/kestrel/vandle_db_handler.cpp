@@ -63,6 +63,11 @@ const char kCountSql[] =
     " LEFT JOIN v$internal_ptdir ON v$internal_patient.pt_key=v$internal_ptdir.pt_key"
     " WHERE v$internal_ptdir.active=1 AND v$internal_patient.vnum!=-1";
 
+// Deleted patients and inactive folders count: a store that held patients
+// once is no empty conversion.
+const char kAnyRowSql[] =
+    "SELECT EXISTS (SELECT 1 FROM v$internal_patient) OR EXISTS (SELECT 1 FROM v$internal_ptdir)";
+
 const char kPhotoSql[] = "SELECT photo FROM v$internal_patient WHERE pt_key=:pt_key";
 
 // Damage that the preparation's queries do not meet would show only at the
@@ -315,6 +320,21 @@ bool VandlePatientDbHandler::GetPatientTotalNumber(int& count) {
     queries_->count = 0;
     ExecuteForOneRow(*queries_->count_patients, [] {});
     count = queries_->count;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Operate database failed. Error: {}.", e.what());
+    return false;
+  }
+}
+
+bool VandlePatientDbHandler::HoldsAnyRow(bool& any) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::HoldsAnyRow");
+  any = false;
+  try {
+    if (!queries_) throw std::runtime_error("the database is not open");
+    int found = 0;
+    *connection_ << kAnyRowSql, soci::into(found);
+    any = found != 0;
     return true;
   } catch (const std::exception& e) {
     LOG_ERROR("Operate database failed. Error: {}.", e.what());

@@ -43,6 +43,9 @@ class VandlePatientDbHandler : public DataBaseHandler, public PatientValidator {
   // The live patients with an active folder, each counted once. False
   // when the query failed; `count` is then 0.
   bool GetPatientTotalNumber(int& count);
+  // Whether the patient view holds any row, deleted ones included, or the
+  // folder view any row, active or not. False when the query failed.
+  bool HoldsAnyRow(bool& any);
   // Appends the folder's rows; false when the query failed.
   bool GetPatientsByDir(const std::wstring& patient_dir, std::vector<VandlePatient>& rows);
   // True for two or more rows with byte-equal names and birth dates.

@@ -382,6 +382,32 @@ TEST_F(VandleDbTest, TotalCountsEachLivePatientOnce) {
   EXPECT_EQ(count, 3);
 }
 
+// Whether the database holds anything at all: a deleted patient or a
+// folder row that is no longer active is a row, though no patient counts.
+TEST_F(VandleDbTest, AnyRowCountsDeletedPatientsAndInactiveFolders) {
+  MakeArchive(false);
+  LegacyPatientRow deleted = MakeLegacyPatient(1, "P1", "N", "F", "2000-01-01");
+  deleted.vnum = -1;
+  const struct {
+    std::vector<LegacyPatientRow> patients;
+    std::vector<LegacyDirRow> dirs;
+    bool any;
+  } cases[] = {
+      {{}, {}, false},
+      {{deleted}, {}, true},
+      {{}, {{1, LegacyDirPath("P.KXM/P1"), 0}}, true},
+  };
+  for (const auto& c : cases) {
+    auto handler = OpenHandler(c.patients, c.dirs);
+    int count = -1;
+    EXPECT_TRUE(handler->GetPatientTotalNumber(count));
+    EXPECT_EQ(count, 0);
+    bool any = !c.any;
+    EXPECT_TRUE(handler->HoldsAnyRow(any));
+    EXPECT_EQ(any, c.any) << c.patients.size() << " patient(s), " << c.dirs.size() << " folder(s)";
+  }
+}
+
 TEST_F(VandleDbTest, OpenFailsOnAFileWithoutTheViews) {
   MakeArchive(false);
   const std::pair<const char*, std::string> files[] = {
@@ -452,6 +478,9 @@ TEST_F(VandleDbTest, CloseTwiceAndUseBeforeOpen) {
   int count = -1;
   EXPECT_FALSE(unopened.GetPatientTotalNumber(count));
   EXPECT_EQ(count, 0);
+  bool any = true;
+  EXPECT_FALSE(unopened.HoldsAnyRow(any));
+  EXPECT_FALSE(any);
   EXPECT_TRUE(unopened.Close());
 }
 

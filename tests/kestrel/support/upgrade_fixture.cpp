@@ -160,6 +160,8 @@ void UpgradeTest::InstallJournalToolLeaving(BadDb db) {
   if (db == BadDb::kDamaged) {
     fs::copy_file(prepared_db_, file, fs::copy_options::overwrite_existing);
     testing_support::MiscountFreeBytes(file.string());
+  } else {
+    testing_support::WriteLegacyPatientDb(file.string(), {}, {});
   }
   const std::string output = testing_support::kToolOutput;
   InstallTool(Tool::kJournal, {testing_support::MakeDir(output),
