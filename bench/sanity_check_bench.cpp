@@ -83,7 +83,7 @@ CheckResult RunSanityCheck(const std::string& root, const std::string& db_path) 
   if (!reader->Open()) return result;
   auto reporter = std::make_shared<kes::CheckReport>(0);
   reporter->SetArchiveInfo(base::Utf8ToWide(root), L"TRQ7");
-  reporter->patients_in_existing_database = reader->GetPatientTotalNumber();
+  if (!reader->GetPatientTotalNumber(reporter->patients_in_existing_database)) return result;
   auto check = std::make_shared<kes::SanityCheck>(base::Utf8ToWide(root), L"", kes::Journal);
   check->SetCreator(std::make_shared<kes::PatientCreator>());
   check->SetValidator(reader);

@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeDatabase(path, input);
   kes::VandlePatientDbHandler handler(path, Archive());
   if (!handler.Open()) return 0;
-  sink = sink + handler.GetPatientTotalNumber();
+  int patients = 0;
+  handler.GetPatientTotalNumber(patients);
+  sink = sink + patients;
   ReadFolder(handler, Archive() + "/P1");
   ReadFolder(handler, Archive() + "/P2");
   handler.Close();

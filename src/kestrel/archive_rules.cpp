@@ -8,6 +8,7 @@
 #include "base/string_util.h"
 #include "kestrel/common.h"
 #include "kestrel/dir_entries.h"
+#include "platform/contained_file.h"
 
 namespace kes {
 
@@ -24,6 +25,34 @@ bool MatchesAny(const std::vector<std::wregex>& patterns, const std::wstring& na
     if (MatchesName(pattern, name)) return true;
   }
   return false;
+}
+
+// The listing's rules are the migrator's: a "FILEDATA.TXT" whose type
+// cannot be read is none, and only ignorable entries make no content.
+bool HasContentButNoFileData(const std::wstring& patient_dir) {
+  std::vector<DirEntry> entries;
+  if (!ListDirEntries(patient_dir, entries, nullptr)) return false;
+  const DirEntry* file_data = FindFixedEntry(entries, kFileDataName);
+  if (file_data != nullptr && file_data->type != EntryType::kUnknown) return false;
+  return !IsEmptyListing(entries, false);
+}
+
+// The folders of `dir` as the migrator walks them: one that a link leads
+// out of the archive to is none of its own.
+std::vector<DirEntry> ListFolders(const std::wstring& archive_root, const std::wstring& dir) {
+  std::vector<DirEntry> entries;
+  std::vector<DirEntry> folders;
+  if (!ListDirEntries(dir, entries, nullptr)) return folders;
+  for (const DirEntry& entry : entries) {
+    if (entry.type != EntryType::kFolder || !entry.name_decoded) continue;
+    if (entry.link && platform::LocatePath(base::WideToUtf8(archive_root),
+                                           base::WideToUtf8(entry.path), nullptr) ==
+                          platform::PathPlace::kOutside) {
+      continue;
+    }
+    folders.push_back(entry);
+  }
+  return folders;
 }
 
 }  // namespace
@@ -97,6 +126,18 @@ bool IsIgnorableFile(const std::wstring& name) {
     if (base::AsciiIEquals(name, ignorable)) return true;
   }
   return MatchesAny(kIgnorableFilePatterns, name);
+}
+
+bool FindBucketFolderWithoutFileData(const std::wstring& archive_root, std::wstring& folder) {
+  for (const DirEntry& bucket : ListFolders(archive_root, archive_root)) {
+    if (!MatchesName(kBucketFolderPattern, bucket.name)) continue;
+    for (const DirEntry& patient : ListFolders(archive_root, bucket.path)) {
+      if (!HasContentButNoFileData(patient.path)) continue;
+      folder = patient.path;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::wstring GetPatientDataDir(const std::wstring& patient_dir) {

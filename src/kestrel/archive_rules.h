@@ -2,8 +2,9 @@
 
 // Questions the tool asks about an archive on disk: its legacy generation,
 // whether a folder is in the imaging server's own layout, whether a patient
-// folder holds anything worth migrating, and where a patient folder keeps
-// its data.
+// folder holds anything worth migrating (and whether one names its patient
+// only through the legacy store), and where a patient folder keeps its
+// data.
 
 #include <regex>
 #include <string>
@@ -33,6 +34,12 @@ bool IsQoraPatientFolder(const std::wstring& path);
 bool IsEmptyPatientDir(const std::wstring& patient_dir, bool allow_file_data);
 // The same rule on a folder's listing, made by a caller that has it.
 bool IsEmptyListing(const std::vector<DirEntry>& entries, bool allow_file_data);
+
+// True, with its path in `folder`, at the first patient folder of a bucket
+// ("P.KXM" and the like) that has content but no "FILEDATA.TXT": only the
+// legacy store can name its patient. A folder or bucket that cannot be
+// listed, or that a link leads out of the archive to, names nothing.
+bool FindBucketFolderWithoutFileData(const std::wstring& archive_root, std::wstring& folder);
 
 bool IsIgnorableFolder(const std::wstring& name);
 bool IsIgnorableFile(const std::wstring& name);

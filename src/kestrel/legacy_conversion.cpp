@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "base/process_util.h"
+#include "kestrel/archive_rules.h"
 #include "kestrel/common.h"
 #include "kestrel/dir_entries.h"
 #include "kestrel/kill_point.h"
@@ -143,12 +144,19 @@ std::wstring UpgradeManager::GetJournalIngestToolPath() {
   return ToolPath(kJournalIngestTool);
 }
 
+int UpgradeManager::ConvertedDbHoldsTheStore(int patients) {
+  kes::TrackMethodLog trace("kes::UpgradeManager::ConvertedDbHoldsTheStore");
+  if (patients > 0) return 0;
+  if (trq_version_ == kVrd || trq_version_ == kTrq7InVrdFormat) {
+    return ConvertedDbHoldsTheTable() ? 0 : 6;
+  }
+  return ConvertedDbHoldsTheJournal();
+}
+
 // Other ingest tools than the project's may leave an empty database when
 // they fail; a table with live rows never converts to one.
 bool UpgradeManager::ConvertedDbHoldsTheTable() {
   kes::TrackMethodLog trace("kes::UpgradeManager::ConvertedDbHoldsTheTable");
-  if (trq_version_ != kVrd && trq_version_ != kTrq7InVrdFormat) return true;
-  if (vandle_db_handler_->GetPatientTotalNumber() > 0) return true;
   const std::wstring table = ResolveFixedName(backup_dir_, kPatientsDbf);
   long rows = 0;
   std::string error;
@@ -161,6 +169,23 @@ bool UpgradeManager::ConvertedDbHoldsTheTable() {
   LOG_ERROR("The SQLite database holds no patient, but the legacy table {} holds {} live row(s).",
             U8(table), rows);
   return false;
+}
+
+// The journal files cannot be counted as the table can. A journal whose
+// patients were all deleted still leaves their rows, and a folder with its
+// own "FILEDATA.TXT" converts without the journal; a database without any
+// row beside a folder that only the journal could name is a conversion
+// that failed.
+int UpgradeManager::ConvertedDbHoldsTheJournal() {
+  kes::TrackMethodLog trace("kes::UpgradeManager::ConvertedDbHoldsTheJournal");
+  bool any_row = false;
+  if (!vandle_db_handler_->HoldsAnyRow(any_row)) return 7;
+  std::wstring folder;
+  if (any_row || !FindBucketFolderWithoutFileData(archive_root_, folder)) return 0;
+  LOG_ERROR("The SQLite database holds no patient and no folder, but the patient folder {} has "
+            "no FILEDATA.TXT.",
+            U8(folder));
+  return 6;
 }
 
 }  // namespace kes

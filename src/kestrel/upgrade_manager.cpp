@@ -391,18 +391,20 @@ bool UpgradeManager::PrepareMigrator() {
     return false;
   }
   vandle_db_handler_ = std::make_shared<VandlePatientDbHandler>(U8(db_path), U8(archive_root_));
-  if (!vandle_db_handler_->Open()) {
+  int patients = 0;
+  if (!vandle_db_handler_->Open() || !vandle_db_handler_->GetPatientTotalNumber(patients)) {
     error_code_ = 7;
     return false;
   }
-  if (!ConvertedDbHoldsTheTable()) {
-    error_code_ = 6;
+  const int store_error = ConvertedDbHoldsTheStore(patients);
+  if (store_error != 0) {
+    error_code_ = store_error;
     return false;
   }
 
   const int data_type =
       trq_version_ == kVrd || trq_version_ == kTrq7InVrdFormat ? FileData : Journal;
-  reporter_->patients_in_existing_database = vandle_db_handler_->GetPatientTotalNumber();
+  reporter_->patients_in_existing_database = patients;
   if (check_mode_) {
     migrator_ = std::make_shared<SanityCheck>(archive_root_, quarantine_dir, data_type);
   } else {

@@ -127,10 +127,20 @@ class UpgradeManager {
   std::wstring ConvertJournalToDb(const std::wstring& journal_folder);
   std::wstring GetTabulixIngestToolPath();
   std::wstring GetJournalIngestToolPath();
-  // Generations 1 and 2: false, with an error line, when the opened
-  // database holds no patient while the moved table holds live rows, as
-  // when a table tool that failed left an empty journal behind it.
+  // Whether the opened database, holding `patients` live patients, can
+  // stand for the moved store: 0, or 6 (with an error line) when it holds
+  // none of the store's patients while the archive shows there were some,
+  // or 7 when it cannot be read.
+  int ConvertedDbHoldsTheStore(int patients);
+  // For a database without patients. Generations 1 and 2: false, with an
+  // error line, when the moved table holds live rows, as when a table tool
+  // that failed left an empty journal behind it.
   bool ConvertedDbHoldsTheTable();
+  // Generations 3 and 4: 6, with an error line, when the database holds no
+  // row at all while a bucket's patient folder with content has no
+  // "FILEDATA.TXT", so that only the journal could name its patient; 7
+  // when the database cannot be read.
+  int ConvertedDbHoldsTheJournal();
 
   // After a successful migration.
   void AfterMigration();

@@ -63,7 +63,21 @@ const char kCountSql[] =
     " LEFT JOIN v$internal_ptdir ON v$internal_patient.pt_key=v$internal_ptdir.pt_key"
     " WHERE v$internal_ptdir.active=1 AND v$internal_patient.vnum!=-1";
 
+// Deleted patients and inactive folders count: a store that held patients
+// once is no empty conversion.
+const char kAnyRowSql[] =
+    "SELECT EXISTS (SELECT 1 FROM v$internal_patient) OR EXISTS (SELECT 1 FROM v$internal_ptdir)";
+
 const char kPhotoSql[] = "SELECT photo FROM v$internal_patient WHERE pt_key=:pt_key";
+
+// Damage that the preparation's queries do not meet would show only at the
+// folder whose rows lie there, taken for the machine's failure, and every
+// later run would meet it again: the whole file is checked once, first.
+void CheckWholeFile(soci::session& session) {
+  std::string result;
+  session << "PRAGMA quick_check(1)", soci::into(result);
+  if (result != "ok") throw std::runtime_error("the file is damaged: " + result);
+}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -128,6 +142,7 @@ bool VandlePatientDbHandler::Open() {
     connection_->open(soci::sqlite3, "db=\"" + db_path_ + "\" timeout=2");
     *connection_ << "PRAGMA journal_mode=WAL";
     *connection_ << "PRAGMA foreign_keys=ON";
+    CheckWholeFile(*connection_);
 
     auto queries = std::make_unique<Queries>(*connection_);
     queries->find_by_dir = std::make_unique<soci::statement>(
@@ -297,16 +312,33 @@ bool VandlePatientDbHandler::FindPatientPhotoName(int pt_key, std::string& name)
   }
 }
 
-int VandlePatientDbHandler::GetPatientTotalNumber() {
+bool VandlePatientDbHandler::GetPatientTotalNumber(int& count) {
   kes::TrackMethodLog trace("kes::VandlePatientDbHandler::GetPatientTotalNumber");
+  count = 0;
   try {
     if (!queries_) throw std::runtime_error("the database is not open");
     queries_->count = 0;
     ExecuteForOneRow(*queries_->count_patients, [] {});
-    return queries_->count;
+    count = queries_->count;
+    return true;
   } catch (const std::exception& e) {
     LOG_ERROR("Operate database failed. Error: {}.", e.what());
-    return 0;
+    return false;
+  }
+}
+
+bool VandlePatientDbHandler::HoldsAnyRow(bool& any) {
+  kes::TrackMethodLog trace("kes::VandlePatientDbHandler::HoldsAnyRow");
+  any = false;
+  try {
+    if (!queries_) throw std::runtime_error("the database is not open");
+    int found = 0;
+    *connection_ << kAnyRowSql, soci::into(found);
+    any = found != 0;
+    return true;
+  } catch (const std::exception& e) {
+    LOG_ERROR("Operate database failed. Error: {}.", e.what());
+    return false;
   }
 }
 
@@ -320,6 +352,10 @@ bool IsMachineReadFailure(const std::exception& error) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_NOMEM:
+    // The file was whole when it was opened (Open checks it): damage met
+    // later came from the disk or from someone else, never from a row.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
       return true;
     default:
       return false;

@@ -23,9 +23,9 @@ class VandlePatientDbHandler : public DataBaseHandler, public PatientValidator {
   VandlePatientDbHandler(const std::string& db_path, const std::string& archive_root);
   ~VandlePatientDbHandler() override;
 
-  // Connects and prepares the folder and count queries, running each once:
-  // a file without the views the reader needs fails here rather than on
-  // every folder.
+  // Connects, checks the whole file, and prepares the folder and count
+  // queries, running each once: a damaged file, or one without the views
+  // the reader needs, fails here rather than on every folder.
   bool Open() override;
 
   // 0 (none or one row), 6 (identical copies), 7 (different patients) or
@@ -40,9 +40,12 @@ class VandlePatientDbHandler : public DataBaseHandler, public PatientValidator {
   // database could not be read (IsMachineReadFailure).
   bool ReadFailedOnMachine() override { return read_failed_on_machine_; }
 
-  // The live patients with an active folder, each counted once; 0 on
-  // failure.
-  int GetPatientTotalNumber();
+  // The live patients with an active folder, each counted once. False
+  // when the query failed; `count` is then 0.
+  bool GetPatientTotalNumber(int& count);
+  // Whether the patient view holds any row, deleted ones included, or the
+  // folder view any row, active or not. False when the query failed.
+  bool HoldsAnyRow(bool& any);
   // Appends the folder's rows; false when the query failed.
   bool GetPatientsByDir(const std::wstring& patient_dir, std::vector<VandlePatient>& rows);
   // True for two or more rows with byte-equal names and birth dates.
@@ -72,8 +75,8 @@ class VandlePatientDbHandler : public DataBaseHandler, public PatientValidator {
 
 // Whether a statement on the legacy database failed because the machine
 // could not serve it (SQLite's I/O error, a full disk, a file it cannot
-// open, a lock held beyond the busy time-out, no memory) rather than
-// because of the rows it met.
+// open, a lock held beyond the busy time-out, no memory, a file damaged
+// since it was opened) rather than because of the rows it met.
 bool IsMachineReadFailure(const std::exception& error);
 
 // True for a plain file name: not empty, not "." or "..", and without a

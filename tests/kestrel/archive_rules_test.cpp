@@ -8,6 +8,7 @@
 
 #include "kestrel/common.h"
 #include "kestrel/support/log_capture.h"
+#include "kestrel/support/special_file.h"
 #include "support/system_separators.h"
 #include "support/temp_dir.h"
 
@@ -134,6 +135,47 @@ TEST(IsEmptyPatientDirTest, AMissingFolderOrAFileIsNotEmpty) {
   WriteFile(root.path() / "file", "x");
   EXPECT_FALSE(kes::IsEmptyPatientDir(root.Wide("missing"), true));
   EXPECT_FALSE(kes::IsEmptyPatientDir(root.Wide("file"), true));
+}
+
+struct StoreOnlyCase {
+  std::vector<std::string> entries;
+  std::string found;  // the folder the legacy store alone names, or none
+};
+
+TEST(FindBucketFolderWithoutFileDataTest, OnlyABucketsFolderWithContentAndNoFileData) {
+  const StoreOnlyCase cases[] = {
+      {{"P.KXM/P1/FILEDATA.TXT", "P.KXM/P1/a.dcm"}, ""},
+      {{"P.KXM/P1/filedata.txt", "P.KXM/P1/a.dcm"}, ""},  // a fixed name, found in any case
+      {{"P.KXM/P1/Thumbs.db", "P.KXM/P1/BMP/"}, ""},      // nothing worth migrating
+      {{"P.KXM/P1/"}, ""},
+      {{"P.KXM/a.dcm", "P0000001/a.dcm", "Quarantine/P1/a.dcm", "PX.KXM/P1/a.dcm"}, ""},
+      {{"P.KXM/P1/FILEDATA.TXT", "q.kxm/Q1/a.dcm"}, "q.kxm/Q1"},
+      {{"P.KXM/P1/scans/"}, "P.KXM/P1"},
+  };
+  for (const StoreOnlyCase& c : cases) {
+    TempDir root;
+    MakeEntries(root.path(), c.entries);
+    std::wstring folder;
+    EXPECT_EQ(kes::FindBucketFolderWithoutFileData(root.Wide(), folder), !c.found.empty())
+        << c.entries.front();
+    EXPECT_EQ(folder, c.found.empty() ? L"" : SystemWide(root, c.found)) << c.entries.front();
+  }
+}
+
+// A bucket and a patient folder that links lead out of the archive to are
+// none of its own.
+TEST(FindBucketFolderWithoutFileDataTest, FoldersLinkedFromOutsideAreNotTheArchives) {
+  TempDir outside;
+  MakeEntries(outside.path(), {"P.KXM/P1/a.dcm", "P2/a.dcm"});
+  TempDir root;
+  MakeEntries(root.path(), {"Q.KXM/"});
+  if (!testing_support::MakeLink(outside.path() / "P.KXM", root.path() / "P.KXM") ||
+      !testing_support::MakeLink(outside.path() / "P2", root.path() / "Q.KXM/P2")) {
+    GTEST_SKIP() << "no links on this system";
+  }
+  std::wstring folder;
+  EXPECT_FALSE(kes::FindBucketFolderWithoutFileData(root.Wide(), folder));
+  EXPECT_EQ(folder, L"");
 }
 
 TEST(IgnorableNamesTest, ListsAreComplete) {

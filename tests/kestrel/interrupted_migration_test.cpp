@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "base/code_page.h"
 #include "base/json_util.h"
 #include "kestrel/support/file_tree.h"
+#include "kestrel/support/legacy_patient_db.h"
 #include "kestrel/support/program_folders.h"
 #include "kestrel/support/sample_archives.h"
 #include "kestrel/support/server_test.h"
@@ -514,13 +516,18 @@ INSTANTIATE_TEST_SUITE_P(
 // and the run succeeds. A legacy database that can no longer be read and a
 // lost server are the machine's: the folders they fail stay where they are
 // without a history row (a failed insert keeps its own), the run ends
-// unfinished, and the next run completes the migration.
+// unfinished, and the next run completes the migration. So does a legacy
+// database damaged under the run: it was whole when the run opened it.
+enum class Damage { kNone, kCutInHalf, kRandomBytes };
+
 struct NineCase {
   std::string name;
   int generation;
   std::string null_guid_at;    // the run is held there while one row loses its guid
   std::string unreadable_at;   // the legacy database's disk goes away there
   std::string server_lost_at;  // the connection to "QORA" is lost there
+  std::string damaged_at = "";  // the run is held there while its "patient.db" is damaged
+  Damage damage = Damage::kNone;
 };
 
 void PrintTo(const NineCase& c, std::ostream* os) { *os << c.name; }
@@ -552,11 +559,58 @@ class StatusNineTest : public MigrationRunTest, public testing::WithParamInterfa
     }
     return "";
   }
+
+  // The "patient.db" that the held run has open, damaged as the case says;
+  // what "Quarantine" holds meanwhile goes into `quarantined`.
+  void DamageLegacyDb(std::set<std::string>& quarantined) {
+    for (const fs::path& folder : Children(archive_ / "Quarantine")) {
+      quarantined.insert(folder.filename().string());
+    }
+    const std::vector<fs::path> marked = MarkedBackupDirs();
+    ASSERT_EQ(marked.size(), 1u);
+    const fs::path db = marked[0] / "DBFromJournal" / "patient.db";
+    if (GetParam().damage == Damage::kCutInHalf) {
+      testing_support::CutInHalf(db.string());
+      return;
+    }
+    std::mt19937 random(1);
+    std::string bytes(static_cast<size_t>(fs::file_size(db)), '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    WriteFile(db, bytes);
+  }
 };
 
 TEST_P(StatusNineTest, ExitCodeAndPlaceOfTheFolder) {
   const NineCase& c = GetParam();
   testing_support::ChildResult first;
+  if (!c.damaged_at.empty()) {
+    std::set<std::string> quarantined;
+    first = RunKestrelChangedAt(c.damaged_at, [&] { DamageLegacyDb(quarantined); });
+    ASSERT_TRUE(first.exited) << first.err;
+    // No folder handled after the damage went into "Quarantine" but for
+    // what it holds itself.
+    std::set<std::string> for_content;
+    for (const auto& entry : sample_.outcomes) {
+      if (entry.second != 0 && entry.second != 2) {
+        for_content.insert(fs::path(entry.first).filename().string());
+      }
+    }
+    for (const fs::path& folder : Children(archive_ / "Quarantine")) {
+      const std::string name = folder.filename().string();
+      EXPECT_TRUE(quarantined.count(name) != 0 || for_content.count(name) != 0) << name;
+    }
+    EXPECT_EQ(QueryInt("Migration", "SELECT COUNT(*) FROM history WHERE status=9"), 0);
+    // Pages that the run read before may still be served from its cache,
+    // so only a cut file is sure to be met.
+    if (c.damage == Damage::kCutInHalf || first.exit_code != 0) {
+      EXPECT_EQ(first.exit_code, testing_support::MinusOneExitCode()) << first.out << first.err;
+      EXPECT_NE(ReadOnlyReport().find(kUnfinishedText), std::string::npos);
+      ASSERT_NO_FATAL_FAILURE(ExpectNextRunCompletes());
+    } else {
+      ExpectCompleted(0, 0);
+    }
+    return;
+  }
   if (!c.null_guid_at.empty()) {
     std::string folder;
     first = RunKestrelChangedAt(c.null_guid_at, [&] { folder = DropGuid(); });
@@ -604,7 +658,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NineCase{"gen1_failed_validation", 1, "conversion:2", "", ""},
                     NineCase{"gen3_legacy_unreadable", 3, "", "folder_handled:6", ""},
                     NineCase{"gen1_legacy_unreadable", 1, "", "folder_handled:5", ""},
-                    NineCase{"gen3_server_lost", 3, "", "", "photo_moved:1"}),
+                    NineCase{"gen3_server_lost", 3, "", "", "photo_moved:1"},
+                    NineCase{"gen3_legacy_cut_in_half", 3, "", "", "", "folder_handled:6",
+                             Damage::kCutInHalf},
+                    NineCase{"gen1_legacy_cut_in_half", 1, "", "", "", "folder_handled:5",
+                             Damage::kCutInHalf},
+                    NineCase{"gen3_legacy_random_bytes", 3, "", "", "", "folder_handled:6",
+                             Damage::kRandomBytes},
+                    NineCase{"gen1_legacy_random_bytes", 1, "", "", "", "folder_handled:5",
+                             Damage::kRandomBytes}),
     [](const testing::TestParamInfo<NineCase>& info) { return info.param.name; });
 
 // The server's disk fills up at a point of a migration: the run goes on to

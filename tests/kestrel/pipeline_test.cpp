@@ -72,7 +72,7 @@ class PipelineTest : public ::testing::Test {
   std::shared_ptr<Reporter> MakeReporter() {
     auto reporter = std::make_shared<Reporter>(0);
     reporter->SetArchiveInfo(temp_.Wide("Archive"), L"TRQ7");
-    reporter->patients_in_existing_database = reader_->GetPatientTotalNumber();
+    EXPECT_TRUE(reader_->GetPatientTotalNumber(reporter->patients_in_existing_database));
     return reporter;
   }
 

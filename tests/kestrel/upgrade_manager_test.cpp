@@ -184,19 +184,24 @@ TEST_F(UpgradeTest, CheckPreparationFailures) {
       // that read a table whose rows it lost.
       {"table tool left an empty folder", 6, "Check failed, Failed to find ZadeziDuru database!"},
       {"table became no patient", 6, "The SQLite database holds no patient, but the legacy table"},
+      // A journal tool other than the project's that failed.
+      {"journal tool left an empty database", 6,
+       "The SQLite database holds no patient and no folder, but the patient folder"},
   };
   for (const CheckFailure& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(archive_);
     InstallWorkingTools();
     const std::string label = c.label;
-    MakeArchive(label == "no legacy store" ? 3 : 1);
+    const bool journal = label == "no legacy store" || label == "journal tool left an empty database";
+    MakeArchive(journal ? 3 : 1);
     if (label == "no legacy store") fs::remove_all(archive_ / ".trq_data");
     if (label == "no .fpt") fs::remove(archive_ / "PATIENTS.fpt");
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
     if (label == "lock file is a folder") fs::create_directory(archive_ / ".kestrel.lock");
     if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL.new", "");
+    if (label == "journal tool left an empty database") InstallJournalToolLeaving(BadDb::kEmpty);
     if (label == "database unreadable") {
       InstallTool(Tool::kJournal, {MakeDir(kToolOutput),
                                    WriteText(std::string(kToolOutput) + "/patient.db", "garbage")});

@@ -173,10 +173,15 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
       // that read a table whose rows it lost.
       {"table tool left an empty folder", 6, "Prepare failed, Failed to find ZadeziDuru database!"},
       {"table became no patient", 6, "The SQLite database holds no patient, but the legacy table"},
+      // A journal tool other than the project's that failed.
+      {"journal tool left a damaged database", 7, "the file is damaged: "},
+      {"journal tool left an empty database", 6,
+       "The SQLite database holds no patient and no folder, but the patient folder"},
   };
   for (const PreparationFailure& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string label = c.label;
+    const bool journal = label == "no legacy store" || label == "journal tool left an empty database";
     fs::remove_all(archive_);
     InstallWorkingTools();
     config::QoraConfigFile::Instance()->dbServerName =
@@ -184,12 +189,14 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
         : label == "no server"       ? "localhost\\NOSUCHINSTANCE"
                                      : "localhost\\VAVIVIRAZO";
     // Lower-case table names are found, moved and put back as they are.
-    MakeArchive(label == "no legacy store" ? 3 : 1, {"patients.cdx", "Patients.dbf", "PATIENTS.FPT"});
+    MakeArchive(journal ? 3 : 1, {"patients.cdx", "Patients.dbf", "PATIENTS.FPT"});
     if (label == "no legacy store") fs::remove_all(archive_ / ".trq_data");
     if (label == "no .fpt") fs::remove(archive_ / "PATIENTS.FPT");
     if (label == "no journal tool") RemoveTool(Tool::kJournal);
     if (label == "no table tool") RemoveTool(Tool::kTabulix);
     if (label == "table change cut short") testing_support::WriteFile(archive_ / "TABULIX.JOURNAL", "kind=write\n");
+    if (label == "journal tool left a damaged database") InstallJournalToolLeaving(BadDb::kDamaged);
+    if (label == "journal tool left an empty database") InstallJournalToolLeaving(BadDb::kEmpty);
     if (label.rfind("table ", 0) == 0 && label != "table change cut short") {
       fs::remove_all(archive_);
       MakeProjectArchive(1);
@@ -218,6 +225,9 @@ TEST_F(MigrationTest, PreparationFailuresPutTheStoreBack) {
       EXPECT_EQ(TakeManifest(), before);  // nothing made in the archive
     } else {
       EXPECT_EQ(ManifestWithoutServerTraces(), before);
+    }
+    if (c.code >= 5) {
+      EXPECT_EQ(CountRows("QORA", "patient"), 0);
     }
     EXPECT_EQ(MigratedList(), "");
   }

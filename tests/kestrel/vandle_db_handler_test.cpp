@@ -165,14 +165,15 @@ TEST_F(VandleDbTest, RowConversion) {
 }
 
 // Only a read that the machine failed may succeed on a later run: SQLite's
-// I/O, disk-full, cannot-open, busy, locked and out-of-memory results, in
-// the folder query and the photo query alike.
+// I/O, disk-full, cannot-open, busy, locked and out-of-memory results, and
+// damage to the file (which was whole when it was opened), in the folder
+// query and the photo query alike.
 TEST_F(VandleDbTest, ReadFailuresOfTheMachineAreToldFromTheRows) {
   const std::pair<int, bool> results[] = {
       {SQLITE_IOERR, true},    {SQLITE_IOERR_READ, true},  {SQLITE_IOERR_SHMLOCK, true},
       {SQLITE_FULL, true},     {SQLITE_CANTOPEN, true},    {SQLITE_BUSY, true},
-      {SQLITE_LOCKED, true},   {SQLITE_NOMEM, true},       {SQLITE_ERROR, false},
-      {SQLITE_CORRUPT, false}, {SQLITE_NOTADB, false},     {SQLITE_CONSTRAINT_NOTNULL, false},
+      {SQLITE_LOCKED, true},   {SQLITE_NOMEM, true},       {SQLITE_CORRUPT, true},
+      {SQLITE_NOTADB, true},   {SQLITE_ERROR, false},      {SQLITE_CONSTRAINT_NOTNULL, false},
   };
   for (const auto& r : results) {
     EXPECT_EQ(kes::IsMachineReadFailure(soci::sqlite3_soci_error("failed", r.first)), r.second)
@@ -208,6 +209,12 @@ TEST_F(VandleDbTest, ReadFailuresOfTheMachineAreToldFromTheRows) {
   EXPECT_FALSE(handler->ReadFailedOnMachine());
   EXPECT_EQ(row.pt_key, 1);
   EXPECT_NE(row.photo.find("p.jpg"), std::string::npos);
+
+  // The file of an open database is cut to half.
+  testing_support::CutInHalf(db_path_);
+  EXPECT_EQ(handler->GetPatient(folder, row), 9);
+  EXPECT_TRUE(handler->ReadFailedOnMachine());
+  EXPECT_TRUE(log.HasLine("ERROR", "Operate database failed.", "malformed"));
 }
 
 TEST_F(VandleDbTest, LookupPath) {
@@ -370,7 +377,35 @@ TEST_F(VandleDbTest, TotalCountsEachLivePatientOnce) {
                                         {3, LegacyDirPath("P.KXM/P3"), 0},   // inactive only
                                         {4, LegacyDirPath("P.KXM/P4"), 1},   // deleted
                                         {5, LegacyDirPath("P.KXM/P5"), 1}});
-  EXPECT_EQ(handler->GetPatientTotalNumber(), 3);
+  int count = 0;
+  EXPECT_TRUE(handler->GetPatientTotalNumber(count));
+  EXPECT_EQ(count, 3);
+}
+
+// Whether the database holds anything at all: a deleted patient or a
+// folder row that is no longer active is a row, though no patient counts.
+TEST_F(VandleDbTest, AnyRowCountsDeletedPatientsAndInactiveFolders) {
+  MakeArchive(false);
+  LegacyPatientRow deleted = MakeLegacyPatient(1, "P1", "N", "F", "2000-01-01");
+  deleted.vnum = -1;
+  const struct {
+    std::vector<LegacyPatientRow> patients;
+    std::vector<LegacyDirRow> dirs;
+    bool any;
+  } cases[] = {
+      {{}, {}, false},
+      {{deleted}, {}, true},
+      {{}, {{1, LegacyDirPath("P.KXM/P1"), 0}}, true},
+  };
+  for (const auto& c : cases) {
+    auto handler = OpenHandler(c.patients, c.dirs);
+    int count = -1;
+    EXPECT_TRUE(handler->GetPatientTotalNumber(count));
+    EXPECT_EQ(count, 0);
+    bool any = !c.any;
+    EXPECT_TRUE(handler->HoldsAnyRow(any));
+    EXPECT_EQ(any, c.any) << c.patients.size() << " patient(s), " << c.dirs.size() << " folder(s)";
+  }
 }
 
 TEST_F(VandleDbTest, OpenFailsOnAFileWithoutTheViews) {
@@ -388,6 +423,28 @@ TEST_F(VandleDbTest, OpenFailsOnAFileWithoutTheViews) {
         << f.first;
     kes::VandlePatient patient;
     EXPECT_EQ(handler.GetPatient(temp_.Wide("Archive/P.KXM/P1"), patient), 9);
+  }
+}
+
+// A damaged file is refused before any folder is read, also where no query
+// of the reader would meet the damage.
+TEST_F(VandleDbTest, OpenFailsOnADamagedFile) {
+  MakeArchive(false);
+  const std::vector<LegacyPatientRow> patients = {MakeLegacyPatient(1, "P1", "N", "F", "2000-01-01")};
+  const std::vector<LegacyDirRow> dirs = {{1, LegacyDirPath("P.KXM/P1"), 1}};
+  for (const bool cut : {true, false}) {
+    WriteLegacyPatientDb(db_path_, patients, dirs);
+    if (cut) {
+      testing_support::CutInHalf(db_path_);
+    } else {
+      testing_support::MiscountFreeBytes(db_path_);
+    }
+    kes::VandlePatientDbHandler handler(db_path_, root_);
+    ScopedLogCapture log;
+    EXPECT_FALSE(handler.Open()) << cut;
+    EXPECT_TRUE(log.HasLine("ERROR", "Open database failed! db_path:" + db_path_,
+                            cut ? "malformed" : "the file is damaged: "))
+        << log.Text();
   }
 }
 
@@ -418,7 +475,12 @@ TEST_F(VandleDbTest, CloseTwiceAndUseBeforeOpen) {
   kes::VandlePatientDbHandler unopened(db_path_, root_);
   kes::VandlePatient patient;
   EXPECT_EQ(unopened.GetPatient(temp_.Wide("Archive/P.KXM/P1"), patient), 9);
-  EXPECT_EQ(unopened.GetPatientTotalNumber(), 0);
+  int count = -1;
+  EXPECT_FALSE(unopened.GetPatientTotalNumber(count));
+  EXPECT_EQ(count, 0);
+  bool any = true;
+  EXPECT_FALSE(unopened.HoldsAnyRow(any));
+  EXPECT_FALSE(any);
   EXPECT_TRUE(unopened.Close());
 }
 

@@ -73,7 +73,9 @@ TEST_F(IngestToolsTest, TableBecomesJournalBecomesDatabase) {
 
   kes::VandlePatientDbHandler db(Path("backup/DBFromJournal/patient.db"), kRoot);
   ASSERT_TRUE(db.Open());
-  EXPECT_EQ(db.GetPatientTotalNumber(), 3);
+  int patients = 0;
+  EXPECT_TRUE(db.GetPatientTotalNumber(patients));
+  EXPECT_EQ(patients, 3);
 
   const std::vector<kes::VandlePatient> rows = Lookup(db, "P.KXM/P0000001");
   ASSERT_EQ(rows.size(), 1u);
@@ -188,7 +190,9 @@ TEST_F(IngestToolsTest, TableWithoutLiveRowsGivesAJournalOfNoRecords) {
     ASSERT_EQ(tools_test::RunTool(kJournalTool, {"-p", dir.Utf8("jrn"), "-o", dir.Utf8("db")}), 0);
     kes::VandlePatientDbHandler db(dir.Utf8("db/patient.db"), kRoot);
     ASSERT_TRUE(db.Open());
-    EXPECT_EQ(db.GetPatientTotalNumber(), 0);
+    int patients = -1;
+    EXPECT_TRUE(db.GetPatientTotalNumber(patients));
+    EXPECT_EQ(patients, 0);
   }
 }
 

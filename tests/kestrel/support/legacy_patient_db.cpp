@@ -1,6 +1,9 @@
 #include "kestrel/support/legacy_patient_db.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -152,6 +155,40 @@ void WriteLegacyPatientDb(const std::string& db_path, const std::vector<LegacyPa
   for (const LegacyPatientRow& row : patients) writer.Add(row);
   for (const LegacyDirRow& row : dirs) writer.Add(row);
   writer.Commit();
+}
+
+void CutInHalf(const std::string& db_path) {
+  std::ifstream in(db_path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::ofstream out(db_path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+  if (!out.flush()) throw std::runtime_error("cannot cut " + db_path);
+}
+
+void MiscountFreeBytes(const std::string& db_path) {
+  int64_t page = 0;
+  int64_t page_size = 0;
+  {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(db_path.c_str(), &raw);
+    Db db(raw);
+    Check(db.get(), rc, "open");
+    Statement root = Prepare(db.get(), "SELECT rootpage FROM sqlite_master WHERE name='patient'");
+    Check(db.get(), sqlite3_step(root.get()), "root page");
+    page = sqlite3_column_int64(root.get(), 0);
+    Statement size = Prepare(db.get(), "PRAGMA page_size");
+    Check(db.get(), sqlite3_step(size.get()), "page size");
+    page_size = sqlite3_column_int64(size.get(), 0);
+  }
+  // The page header's count of fragmented free bytes, its eighth byte.
+  const std::streamoff at = (page - 1) * page_size + 7;
+  std::fstream file(db_path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg(at);
+  const int count = file.get();
+  file.seekp(at);
+  file.put(static_cast<char>(count + 1));
+  if (!file.flush()) throw std::runtime_error("cannot damage " + db_path);
 }
 
 }  // namespace testing_support

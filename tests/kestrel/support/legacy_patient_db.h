@@ -84,4 +84,14 @@ class LegacyPatientDbWriter {
 void WriteLegacyPatientDb(const std::string& db_path, const std::vector<LegacyPatientRow>& patients,
                           const std::vector<LegacyDirRow>& dirs);
 
+// Keeps the first half of the file's bytes, also while a database
+// connection has the file open (written through a handle that shares the
+// file as SQLite's do: Windows resizes no file through one that does not).
+void CutInHalf(const std::string& db_path);
+
+// Damages a closed database where no query looks: the root page of its
+// patient table counts one fragmented free byte more than it has. Only a
+// check of the whole file finds it.
+void MiscountFreeBytes(const std::string& db_path);
+
 }  // namespace testing_support

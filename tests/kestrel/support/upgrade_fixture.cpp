@@ -154,6 +154,20 @@ void UpgradeTest::InstallWorkingTools() {
   InstallTool(Tool::kJournal, {MakeDir(output), CopyOver(prepared_db_.string(), output + "/patient.db")});
 }
 
+void UpgradeTest::InstallJournalToolLeaving(BadDb db) {
+  const fs::path file = temp_.path() / "bad" / "patient.db";
+  fs::create_directories(file.parent_path());
+  if (db == BadDb::kDamaged) {
+    fs::copy_file(prepared_db_, file, fs::copy_options::overwrite_existing);
+    testing_support::MiscountFreeBytes(file.string());
+  } else {
+    testing_support::WriteLegacyPatientDb(file.string(), {}, {});
+  }
+  const std::string output = testing_support::kToolOutput;
+  InstallTool(Tool::kJournal, {testing_support::MakeDir(output),
+                               testing_support::CopyOver(file.string(), output + "/patient.db")});
+}
+
 void UpgradeTest::RemoveTool(Tool tool) {
   fs::remove_all(ToolFolder(tool));
   fs::create_directories(ToolFolder(tool));

@@ -89,6 +89,11 @@ class UpgradeTest : public database_testing::SqlServerTest {
   // journal tool the archive's prepared "patient.db".
   void InstallWorkingTools();
   void RemoveTool(Tool tool);
+  // The journal tool as a stand-in that leaves a "patient.db" that cannot
+  // stand for the store: the archive's own, damaged where no query reads,
+  // or one with the layout but no row at all.
+  enum class BadDb { kDamaged, kEmpty };
+  void InstallJournalToolLeaving(BadDb db);
   // The server's database backup program, named by the registry: a
   // stand-in that records its arguments ("backup_args.txt") and then runs
   // `steps`.
