@@ -45,9 +45,9 @@ int ConvertToCurrentLayout(Context4& context, const std::string& table_path, Lay
 // interrupted conversion ("PATIENT2.*", FindConversionFiles) are removed
 // while the table's three files are provably the old ones (an older
 // layout whose index has no CRITERE_EXTNUM, which the swap replaces
-// first). Otherwise, since they
-// may hold the only copy of the old table, -1 with a line naming the files
-// in `error`: the conversion is to be refused. 0 when none are left over.
+// first). Otherwise, since they may hold the only copy of the old table,
+// -1 with a line naming the files in `error`: the conversion is to be
+// refused. 0 when none are left over.
 int RemoveStaleConversionFiles(DATA4* table, const std::string& table_path, std::string* error);
 
 }  // namespace tabulix
