@@ -42,7 +42,14 @@ inline std::string TargetName(const ::testing::TestParamInfo<OdbcTarget>& info) 
 
 class WideStringOdbcTest : public ::testing::TestWithParam<OdbcTarget> {
  protected:
-  void SetUp() override { sql_.open(soci::odbc, GetParam().connect()); }
+  // Connects as the programs do, never asking for what the connection
+  // string lacks: on Windows a prompt's parent is the desktop window, and
+  // asking for it starts Wine's desktop process under the test.
+  void SetUp() override {
+    soci::connection_parameters parameters(soci::odbc, GetParam().connect());
+    parameters.set_option(soci::odbc_option_driver_complete, "0");
+    sql_.open(parameters);
+  }
 
   // A fresh table (id, v) whose v column has the given type.
   std::string CreateTable(const std::string& stem, const std::string& type) {
