@@ -71,5 +71,28 @@ prepare wineserver -p
 # long as the server: started here, they keep the log open, not the output
 # of the first test, which CTest would wait on to the suite's end.
 prepare wine cmd /c exit
+# A program that uses the desktop (a window, a message box, the desktop
+# window itself) starts Wine's desktop process when none runs. That process
+# keeps the program's output open for as long as any other program uses
+# the desktop, and in a suite some program nearly always does: CTest then
+# waits on the test that started it until its timeout, though the test has
+# passed. So the desktop is started here, with its output in the log, and a
+# program that never ends before the server uses it all along, so that the
+# desktop never closes and no test starts it again.
+# The holder is a command prompt reading a pipe that nobody writes to; it
+# is on the desktop once it has printed its prompt, and the server's stop
+# ends it.
+holder=$run/desktop-holder
+mkfifo "$holder"
+wine cmd <>"$holder" >"$holder.log" 2>&1 &
+for _ in $(seq 600); do
+  [ -s "$holder.log" ] && break
+  sleep 0.1
+done
+if [ ! -s "$holder.log" ]; then
+  echo "wine-tests.sh: preparing the test prefix failed: the desktop's holder (wine cmd) did not start" >&2
+  exit 1
+fi
+prepare wine rundll32.exe user32.dll,GetDesktopWindow
 cd "$build"
 ctest --output-on-failure "$@"
