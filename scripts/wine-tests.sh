@@ -28,6 +28,12 @@ mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY
 # Every test program gets a machine folder of its own (scripts/wine-run.sh).
 unset WINHOST_ROOT
+# The one wineserver holds a descriptor for every file, pipe and thread of
+# every program in the suite: at full parallelism, with tests that start
+# hundreds of programs, that passes the 1024 an ordinary user gets by
+# default, and programs then fail to open files ("Too many open files").
+# The limit is raised as far as the user may.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 # The wineservers of copies whose wine-run.sh was killed before it could
 # stop them are stopped here too.
